@@ -1,0 +1,20 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds, and runs every test: the release build (the
+# plug-in formats, with the audio callback checked by RealtimeSanitizer), then
+# the same tests under AddressSanitizer + UndefinedBehaviorSanitizer and under
+# ThreadSanitizer. Set VELATONE_TEST_PRESETS to run a subset.
+set -euo pipefail
+
+source "$(dirname "${BASH_SOURCE[0]}")/env.sh"
+cd "$velatone_root"
+
+bash scripts/install-deps.sh
+
+read -r -a presets <<< "${VELATONE_TEST_PRESETS:-release asan-ubsan tsan}"
+
+for preset in "${presets[@]}"; do
+    echo "=== $preset ==="
+    cmake --preset "$preset"
+    cmake --build --preset "$preset"
+    ctest --preset "$preset"
+done

@@ -1,0 +1,143 @@
+#include "dtmfvoice.h"
+
+#include <cmath>
+
+namespace velatone
+{
+namespace
+{
+    constexpr float kMinEnvelopeSeconds = 0.0001f;
+    constexpr double kMaxDetuneCents = 100.0;
+    constexpr float kMinFrequencyHz = 20.0f;
+    constexpr float kMaxFrequencyHz = 20000.0f;
+    constexpr float kPairGain = 0.5f; // two sines summed must not exceed full scale
+
+    float sine (float x) { return std::sin (x); }
+} // namespace
+
+DtmfVoice::DtmfVoice()
+    : lowOsc (sine)
+    , highOsc (sine)
+{
+    adsr.setParameters (envelopeParams);
+}
+
+bool DtmfVoice::canPlaySound (juce::SynthesiserSound* s)
+{
+    return s != nullptr && s == sound;
+}
+
+void DtmfVoice::prepare (const juce::dsp::ProcessSpec& spec)
+{
+    lowOsc.prepare (spec);
+    highOsc.prepare (spec);
+    adsr.setSampleRate (spec.sampleRate);
+    adsr.setParameters (envelopeParams);
+    prepared = true;
+}
+
+void DtmfVoice::setEnvelopeTimes (float attackMs, float releaseMs)
+{
+    envelopeParams.attack = std::max (attackMs * 0.001f, kMinEnvelopeSeconds);
+    envelopeParams.decay = 0.0f;
+    envelopeParams.sustain = 1.0f;
+    envelopeParams.release = std::max (releaseMs * 0.001f, kMinEnvelopeSeconds);
+    adsr.setParameters (envelopeParams);
+}
+
+float DtmfVoice::drawDetuneCents()
+{
+    if (intonationCents == nullptr)
+        return 0.0f;
+
+    const auto range = intonationCents->load (std::memory_order_relaxed);
+    if (! std::isfinite (range) || range <= 0.0f)
+        return 0.0f;
+
+    // Sign first, then magnitude: both tones of the note share the one draw.
+    const auto sign = detuneRandom.nextBool() ? 1.0f : -1.0f;
+    return sign * detuneRandom.nextFloat() * range;
+}
+
+bool DtmfVoice::setFrequenciesForNote (int midiNoteNumber)
+{
+    const auto key = midiNoteNumber - baseMidiNote;
+    if (key < 0 || key >= dtmf::kNumKeys)
+        return false;
+
+    const auto cents = juce::jlimit (-kMaxDetuneCents, kMaxDetuneCents, (double) drawDetuneCents());
+    const auto ratio = std::pow (2.0, cents / 1200.0);
+    const auto low = (float) (dtmf::kLowFreqs[(size_t) (key / 4)] * ratio);
+    const auto high = (float) (dtmf::kHighFreqs[(size_t) (key % 4)] * ratio);
+
+    if (! std::isfinite (low) || ! std::isfinite (high) || low <= 0.0f || high <= 0.0f)
+        return false;
+
+    lowOsc.setFrequency (juce::jlimit (kMinFrequencyHz, kMaxFrequencyHz, low), true);
+    highOsc.setFrequency (juce::jlimit (kMinFrequencyHz, kMaxFrequencyHz, high), true);
+    lowOsc.reset();
+    highOsc.reset();
+    return true;
+}
+
+void DtmfVoice::startNote (int midiNoteNumber, float velocity, juce::SynthesiserSound*, int)
+{
+    if (! prepared || ! setFrequenciesForNote (midiNoteNumber))
+    {
+        clearCurrentNote();
+        return;
+    }
+
+    level = juce::jlimit (0.0f, 1.0f, velocity);
+    adsr.noteOn();
+}
+
+void DtmfVoice::stopNote (float, bool allowTailOff)
+{
+    if (allowTailOff)
+    {
+        if (adsr.isActive())
+            adsr.noteOff();
+        else
+            clearCurrentNote();
+        return;
+    }
+
+    adsr.reset();
+    clearCurrentNote();
+}
+
+float DtmfVoice::shapeEnvelope (float x) noexcept
+{
+    const auto t = -5.0f * juce::jlimit (0.0f, 1.0f, x);
+    const auto p = (((t + 20.0f) * t + 180.0f) * t + 840.0f) * t + 1680.0f;
+    const auto q = (((t - 20.0f) * t + 180.0f) * t - 840.0f) * t + 1680.0f;
+    return 1.0f - p / q;
+}
+
+void DtmfVoice::renderNextBlock (juce::AudioBuffer<float>& buffer, int startSample, int numSamples)
+{
+    if (! adsr.isActive())
+        return;
+
+    if (buffer.getNumChannels() < 1)
+        return;
+
+    buffer.setNotClear();
+    auto* left = buffer.getWritePointer (0);
+    auto* right = buffer.getNumChannels() >= 2 ? buffer.getWritePointer (1) : nullptr;
+
+    for (int i = startSample; i < startSample + numSamples; ++i)
+    {
+        const auto shaped = shapeEnvelope (adsr.getNextSample());
+        const auto out = (lowOsc.processSample (0.0f) + highOsc.processSample (0.0f)) * kPairGain * shaped * level;
+        left[i] += out;
+        if (right != nullptr)
+            right[i] += out;
+    }
+
+    if (! adsr.isActive())
+        clearCurrentNote();
+}
+
+} // namespace velatone

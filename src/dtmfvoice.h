@@ -1,0 +1,85 @@
+#pragma once
+
+#include <juce_audio_basics/juce_audio_basics.h>
+#include <juce_dsp/juce_dsp.h>
+
+#include <array>
+#include <atomic>
+
+namespace velatone
+{
+namespace dtmf
+{
+    /** Row tones, by key index / 4. */
+    inline constexpr std::array<double, 4> kLowFreqs { 697.0, 770.0, 852.0, 941.0 };
+    /** Column tones, by key index % 4. */
+    inline constexpr std::array<double, 4> kHighFreqs { 1209.0, 1336.0, 1477.0, 1633.0 };
+    /** Key labels, row by row. */
+    inline constexpr std::array<const char*, 16> kLabels { "1", "2", "3", "A", "4", "5", "6", "B",
+                                                           "7", "8", "9", "C", "*", "0", "#", "D" };
+
+    inline constexpr int kNumKeys = 16;
+} // namespace dtmf
+
+//==============================================================================
+/** The one sound every DTMF voice plays: it answers to every note and channel. */
+class DtmfSound : public juce::SynthesiserSound
+{
+public:
+    ~DtmfSound() override = default;
+    bool appliesToNote (int) override { return true; }
+    bool appliesToChannel (int) override { return true; }
+};
+
+//==============================================================================
+/** A voice that sounds one DTMF key: the key's row and column sines, shaped by an
+    attack/release envelope, optionally detuned at random for each note.
+*/
+class DtmfVoice : public juce::SynthesiserVoice
+{
+public:
+    DtmfVoice();
+    ~DtmfVoice() override = default;
+
+    bool canPlaySound (juce::SynthesiserSound* s) override;
+    void startNote (int midiNoteNumber, float velocity, juce::SynthesiserSound* s, int currentPitchWheelPosition) override;
+    void stopNote (float velocity, bool allowTailOff) override;
+    void pitchWheelMoved (int) override {}
+    void controllerMoved (int, int) override {}
+    void renderNextBlock (juce::AudioBuffer<float>& buffer, int startSample, int numSamples) override;
+    using juce::SynthesiserVoice::renderNextBlock;
+
+    void prepare (const juce::dsp::ProcessSpec& spec);
+    void setEnvelopeTimes (float attackMs, float releaseMs);
+
+    void setSound (DtmfSound* s) noexcept { sound = s; }
+    void setBaseMidiNote (int note) noexcept { baseMidiNote = note; }
+    void setIntonationSource (const std::atomic<float>* source) noexcept { intonationCents = source; }
+
+    /** Makes the detuning reproducible; the plug-in keeps its clock seed. */
+    void setRandomSeed (juce::int64 seed) noexcept { detuneRandom.setSeed (seed); }
+
+    bool isEnvelopeActive() const noexcept { return adsr.isActive(); }
+
+    /** 1 - e^(-5x) for x in 0..1, through the order-4 Pade approximation of e^t. */
+    static float shapeEnvelope (float x) noexcept;
+
+private:
+    bool setFrequenciesForNote (int midiNoteNumber);
+    float drawDetuneCents();
+
+    juce::dsp::Oscillator<float> lowOsc;
+    juce::dsp::Oscillator<float> highOsc;
+    juce::ADSR adsr;
+    juce::ADSR::Parameters envelopeParams { 0.1f, 0.1f, 1.0f, 0.1f };
+    int baseMidiNote = 60;
+    float level = 1.0f;
+    bool prepared = false;
+    const std::atomic<float>* intonationCents = nullptr;
+    juce::Random detuneRandom;
+    DtmfSound* sound = nullptr;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (DtmfVoice)
+};
+
+} // namespace velatone

@@ -1,0 +1,354 @@
+#include "processor.h"
+
+#include "dtmfvoice.h"
+#include "processor_reading.h"
+
+#include <cmath>
+#include <limits>
+
+namespace velatone
+{
+using detail::readFloat;
+using detail::readInt;
+using detail::readSwitch;
+
+namespace
+{
+    constexpr float kSpecMinimumMs = 40.0f;
+    constexpr double kSpecGapSeconds = 0.04;
+    constexpr double kGainRampSeconds = 0.02;
+    constexpr double kEffectRampSeconds = 0.05;
+    constexpr float kSilentGain = 0.05f;
+    constexpr float kMinUsableGain = 0.0001f;
+    constexpr int kMaxOutputChannelsProcessed = 2;
+
+} // namespace
+
+//==============================================================================
+Processor::Processor()
+    : AudioProcessor (BusesProperties().withOutput ("Output", juce::AudioChannelSet::stereo(), true))
+    , parameters (*this, nullptr, "PARAMS", createParams())
+{
+    for (auto& flag : keyActive)
+        flag.store (false, std::memory_order_relaxed);
+
+    for (auto& snap : smootherSnaps)
+        snap.store (std::numeric_limits<float>::quiet_NaN(), std::memory_order_relaxed);
+
+    initSynth();
+    updateCachedParams();
+
+    activeSlot = 0;
+
+    std::copy (kFactoryPrograms.begin(), kFactoryPrograms.end(), factoryPrograms.begin());
+
+    reapplyProgramOnNextBlock.store (true);
+}
+
+Processor::~Processor()
+{
+    dialToneDisabler.cancelPendingUpdate();
+    programChangeUpdater.cancelPendingUpdate();
+    paramUpdateApplier.cancelPendingUpdate();
+}
+
+//==============================================================================
+const juce::String Processor::getName() const { return "Velatone"; }
+double Processor::getTailLengthSeconds() const { return 0.0; }
+bool Processor::acceptsMidi() const { return true; }
+bool Processor::producesMidi() const { return true; }
+bool Processor::hasEditor() const { return true; }
+
+juce::AudioProcessorEditor* Processor::createEditor()
+{
+    return new juce::GenericAudioProcessorEditor (*this);
+}
+
+bool Processor::isBusesLayoutSupported (const BusesLayout& layouts) const
+{
+    return layouts.getMainOutputChannelSet() != juce::AudioChannelSet::disabled();
+}
+
+//==============================================================================
+void Processor::initSynth()
+{
+    synth.clearVoices();
+    synth.clearSounds();
+    voices.fill (nullptr);
+
+    auto sound = juce::ReferenceCountedObjectPtr<DtmfSound> (new DtmfSound());
+    dtmfSound = sound.get();
+
+    for (auto& slot : voices)
+    {
+        auto voice = std::make_unique<DtmfVoice>();
+        voice->setSound (dtmfSound);
+        slot = voice.get();
+        synth.addVoice (voice.release());
+    }
+
+    synth.addSound (sound);
+}
+
+void Processor::prepareVoice (DtmfVoice& voice)
+{
+    voice.setBaseMidiNote (baseNote());
+    voice.setEnvelopeTimes (readFloat (cachedParams.attackMs, params::defaults::attackMs),
+                            readFloat (cachedParams.releaseMs, params::defaults::releaseMs));
+    voice.setIntonationSource (cachedParams.intonationCents);
+}
+
+void Processor::refreshVoiceParams()
+{
+    for (auto* voice : voices)
+        if (voice != nullptr)
+            prepareVoice (*voice);
+}
+
+int Processor::baseNote() const noexcept
+{
+    return readInt (cachedParams.baseMidiNote, params::defaults::baseMidiNote);
+}
+
+int Processor::midiChannel() const noexcept
+{
+    return juce::jlimit (1, 16, readInt (cachedParams.arpMidiChannel, params::defaults::arpMidiChannel));
+}
+
+//==============================================================================
+void Processor::prepareToPlay (double sampleRate, int maximumBlockSize)
+{
+    if (! (sampleRate > 0.0) || ! std::isfinite (sampleRate))
+        sampleRate = 44100.0;
+    maximumBlockSize = std::max (1, maximumBlockSize);
+    currentSampleRate = sampleRate;
+
+    synth.setCurrentPlaybackSampleRate (sampleRate);
+    keyFifo.reset();
+
+    if (cachedParams.programSelect != nullptr)
+    {
+        currentProgram.store (juce::jlimit (0, kNumPrograms - 1, readInt (cachedParams.programSelect, 0)));
+    }
+    else if (currentProgram.load() > kNumPrograms - 1)
+    {
+        currentProgram.store (0);
+        if (auto* p = parameters.getParameter (params::programSelect))
+            p->setValueNotifyingHost (0.0f);
+    }
+
+    reapplyProgramOnNextBlock.store (true);
+
+    const juce::dsp::ProcessSpec spec { sampleRate, (juce::uint32) maximumBlockSize, (juce::uint32) kMaxOutputChannelsProcessed };
+
+    sanitizeParameters (false);
+
+    // The phone-line filter's dry copy and the oversampler are sized here (effects chain).
+    for (auto* voice : voices)
+    {
+        if (voice != nullptr)
+        {
+            voice->prepare (spec);
+            prepareVoice (*voice);
+        }
+    }
+
+    _dialToneLow.prepare (spec);
+    _dialToneHigh.prepare (spec);
+    _dialToneLow.setFrequency (kDialToneLowHz, true);
+    _dialToneHigh.setFrequency (kDialToneHighHz, true);
+    _dialToneLow.reset();
+    _dialToneHigh.reset();
+    dialToneWasOn = false;
+
+    // The synthesiser's MIDI buffer must never grow on the audio thread: room
+    // for every event a block can hold, each note possibly with its note-off.
+    synthMidi.ensureSize ((size_t) kMaxEvents * 2 * 16 + (size_t) kMaxPendingNoteOffs * 16);
+
+    pendingNoteOffs.fill ({});
+    pendingNoteOffCount = 0;
+    specGapCountdown = 0;
+    specToneActive = false;
+    specGapSamples = 0;
+    resetArpPosition();
+    lastArpNote = -1;
+    heldNotes.fill (false);
+    heldNoteCount = 0;
+
+    const auto gainRamp = std::floor (kGainRampSeconds * sampleRate) / sampleRate;
+    const auto effectRamp = std::floor (kEffectRampSeconds * sampleRate) / sampleRate;
+    outputGainSmoothed.reset (sampleRate, gainRamp);
+    modWheelGainSmoothed.reset (sampleRate, gainRamp);
+    phoneFilterMixSmoothed.reset (sampleRate, effectRamp);
+    noiseSmoothed.reset (sampleRate, effectRamp);
+    saturationSmoothed.reset (sampleRate, effectRamp);
+    stereoWidthSmoothed.reset (sampleRate, effectRamp);
+
+    auto gain = readFloat (cachedParams.outputGain, 0.0f);
+    if (! (gain > kMinUsableGain))
+    {
+        gain = currentProgramRow().outputGain;
+        if (cachedParams.outputGain != nullptr)
+            if (auto* p = parameters.getParameter (params::outputGain))
+                p->setValueNotifyingHost (p->convertTo0to1 (gain));
+    }
+    outputGainSmoothed.setCurrentAndTargetValue (gain);
+
+    phoneFilterMixSmoothed.setCurrentAndTargetValue (readFloat (cachedParams.phoneFilterMix, params::defaults::phoneFilterMix));
+    noiseSmoothed.setCurrentAndTargetValue (readFloat (cachedParams.noiseAmount, params::defaults::noiseAmount));
+    saturationSmoothed.setCurrentAndTargetValue (readFloat (cachedParams.saturationAmount, params::defaults::saturationAmount));
+    stereoWidthSmoothed.setCurrentAndTargetValue (readFloat (cachedParams.stereoWidthPct, params::defaults::stereoWidthPct));
+    modWheelGainSmoothed.setCurrentAndTargetValue (1.0f);
+
+    if (! programsInitialised.load())
+    {
+        applyProgramChange (currentProgram.load(), true);
+        programsInitialised.store (true);
+    }
+    applyQueuedProgramChange();
+    applySmootherSnaps();
+}
+
+void Processor::releaseResources()
+{
+    synth.allNotesOff (0, true);
+}
+
+//==============================================================================
+void Processor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midiMessages)
+{
+    juce::ScopedNoDenormals noDenormals;
+
+    const auto numSamples = buffer.getNumSamples();
+    const auto sampleRate = currentSampleRate;
+
+    buffer.clear();
+
+    sanitizeParameters (false);
+    applySmootherSnaps();
+
+    applyQueuedProgramChange();
+
+    if (synth.getNumSounds() == 0 || dtmfSound == nullptr)
+    {
+        initSynth();
+        refreshVoiceParams();
+    }
+
+    if (reapplyProgramOnNextBlock.exchange (false))
+        applyProgramChange (currentProgram.load(), true);
+    applySmootherSnaps();
+
+    events.clear();
+    sortedEvents.clear();
+
+    const auto gain = readFloat (cachedParams.outputGain, params::defaults::outputGain);
+    const auto mix = readFloat (cachedParams.phoneFilterMix, params::defaults::phoneFilterMix);
+    const auto noise = readFloat (cachedParams.noiseAmount, params::defaults::noiseAmount);
+    const auto saturation = readFloat (cachedParams.saturationAmount, params::defaults::saturationAmount);
+    const auto width = readFloat (cachedParams.stereoWidthPct, params::defaults::stereoWidthPct);
+    const auto toneMode = (ToneMode) juce::jlimit (0, 2, readInt (cachedParams.toneMode, params::defaults::toneMode));
+    const auto toneDurationMs = readFloat (cachedParams.toneDurationMs, params::defaults::toneDurationMs);
+    const auto programSelect = readInt (cachedParams.programSelect, params::defaults::programSelect);
+    arpRecording = readSwitch (cachedParams.arpRecord, params::defaults::arpRecord);
+
+    outputGainSmoothed.setTargetValue (gain);
+    phoneFilterMixSmoothed.setTargetValue (mix);
+    noiseSmoothed.setTargetValue (noise);
+    saturationSmoothed.setTargetValue (saturation);
+    stereoWidthSmoothed.setTargetValue (width);
+
+    if (programSelect != currentProgram.load())
+    {
+        pendingProgram.store (juce::jlimit (0, kNumPrograms - 1, programSelect));
+        programChangeUpdater.triggerAsyncUpdate();
+        applyQueuedProgramChange();
+        applySmootherSnaps();
+    }
+
+    if (outputGainSmoothed.getCurrentValue() < kSilentGain && cachedParams.programSelect != nullptr)
+    {
+        applyProgramChange (juce::jlimit (0, kNumPrograms - 1, programSelect), true);
+        applySmootherSnaps();
+    }
+
+    specGapSamples = juce::roundToInt (kSpecGapSeconds * sampleRate);
+
+    refreshVoiceParams();
+
+    // Phone-line filter coefficients follow their frequencies (effects chain).
+
+    syncActivePatternSlot();
+
+    auto bpm = (double) readFloat (cachedParams.arpTempoBpm, params::defaults::arpTempoBpm);
+    prepareArpTiming (bpm);
+    const auto division = rateDivisionFactor();
+
+    gatherKeyPresses();
+    gatherHostMidi (midiMessages);
+    releaseArpNoteIfDisabled();
+
+    const auto stepSamples = std::max (1.0, 60.0 / std::max (bpm, 1.0) * division * sampleRate);
+    processArpeggiator (events, numSamples, stepSamples);
+
+    const auto toneMs = std::max (toneDurationMs, toneMode == ToneMode::Spec ? kSpecMinimumMs : 0.0f);
+    const auto toneSamples = juce::roundToInt (toneMs * 0.001 * sampleRate);
+
+    processMidiEvents (events, synthMidi, numSamples, toneMode, toneSamples);
+
+    synth.renderNextBlock (buffer, synthMidi, 0, numSamples);
+
+    midiMessages.swapWith (synthMidi);
+
+    publishKeyActivity();
+
+    applyDsp (buffer);
+
+    captureScope (buffer);
+
+    modWheelChanged = false;
+}
+
+void Processor::publishKeyActivity()
+{
+    const auto base = baseNote();
+
+    for (int k = 0; k < kNumKeys; ++k)
+    {
+        auto sounding = false;
+        for (auto* voice : voices)
+            if (voice != nullptr && voice->getCurrentlyPlayingNote() == base + k && voice->isEnvelopeActive())
+                sounding = true;
+
+        keyActive[(size_t) k].store (sounding, std::memory_order_relaxed);
+    }
+}
+
+bool Processor::isKeyActive (int keyIndex) const
+{
+    if (keyIndex < 0 || keyIndex >= kNumKeys)
+        return false;
+    return keyActive[(size_t) keyIndex].load (std::memory_order_relaxed);
+}
+
+//==============================================================================
+void Processor::getStateInformation (juce::MemoryBlock& destData)
+{
+    if (auto xml = parameters.copyState().createXml())
+        copyXmlToBinary (*xml, destData);
+}
+
+void Processor::setStateInformation (const void* data, int sizeInBytes)
+{
+    if (auto xml = getXmlFromBinary (data, sizeInBytes))
+        if (xml->hasTagName (parameters.state.getType()))
+            parameters.replaceState (juce::ValueTree::fromXml (*xml));
+}
+
+} // namespace velatone
+
+//==============================================================================
+juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
+{
+    return new velatone::Processor();
+}

@@ -1,0 +1,418 @@
+#pragma once
+
+#include <juce_audio_processors/juce_audio_processors.h>
+#include <juce_audio_utils/juce_audio_utils.h>
+#include <juce_dsp/juce_dsp.h>
+
+#include <array>
+#include <atomic>
+#include <memory>
+
+#include "parameters.h"
+
+namespace velatone
+{
+class DtmfVoice;
+class DtmfSound;
+
+//==============================================================================
+/** A fixed-capacity list whose elements are constructed once with the owner, so
+    that filling it on the audio thread is assignment only. A push beyond the
+    capacity is dropped.
+*/
+template <typename T, size_t N>
+class StaticVector
+{
+public:
+    void clear() noexcept { count = 0; }
+
+    void push_back (const T& value)
+    {
+        if (count < N)
+            items[count++] = value;
+    }
+
+    size_t size() const noexcept { return count; }
+    bool empty() const noexcept { return count == 0; }
+    static constexpr size_t capacity() noexcept { return N; }
+
+    T& operator[] (size_t i) noexcept { return items[i]; }
+    const T& operator[] (size_t i) const noexcept { return items[i]; }
+
+    T* begin() noexcept { return items.data(); }
+    T* end() noexcept { return items.data() + count; }
+    const T* begin() const noexcept { return items.data(); }
+    const T* end() const noexcept { return items.data() + count; }
+
+private:
+    std::array<T, N> items {};
+    size_t count = 0;
+};
+
+//==============================================================================
+/** One row of the factory program table: the seven line-effect values a program sets. */
+struct FactoryProgram
+{
+    const char* name;
+    float outputGain;
+    bool phoneFilterOn;
+    float phoneFilterMix;
+    float noiseAmount;
+    float saturationAmount;
+    int bitDepthSteps;
+    float stereoWidthPct;
+};
+
+inline constexpr int kNumPrograms = 4;
+
+inline constexpr std::array<FactoryProgram, kNumPrograms> kFactoryPrograms { {
+    { "Clean", 0.8f, false, 1.0f, 0.0f, 0.0f, 16, 100.0f },
+    { "Phone Line", 0.85f, true, 1.0f, 0.02f, 0.1f, 14, 90.0f },
+    { "Lo-Fi", 0.9f, true, 1.0f, 0.05f, 0.5f, 10, 80.0f },
+    { "Wide", 1.0f, false, 1.0f, 0.01f, 0.15f, 16, 160.0f },
+} };
+
+//==============================================================================
+/** The Velatone instrument: DTMF keys from MIDI, the keypad or the sequencer,
+    coloured like a telephone line.
+*/
+class Processor : public juce::AudioProcessor
+{
+public:
+    static constexpr int kNumVoices = 12;
+    static constexpr int kNumKeys = 16;
+    static constexpr int kMaxEvents = 2048;
+    static constexpr int kKeyFifoSize = 256;
+    static constexpr int kParamUpdateFifoSize = 128;
+    static constexpr int kMaxPendingNoteOffs = 64;
+    static constexpr float kDialToneLowHz = 350.0f;
+    static constexpr float kDialToneHighHz = 440.0f;
+
+    enum class ToneMode
+    {
+        Hold = 0,
+        OneShot = 1,
+        Spec = 2
+    };
+
+    /** One MIDI event of the current block. */
+    struct TimedEvent
+    {
+        int sampleOffset = 0;
+        juce::MidiMessage message;
+        bool fromArp = false;
+        int gateSamples = -1;
+    };
+
+    using EventList = StaticVector<TimedEvent, kMaxEvents>;
+
+    /** One queued parameter change for the message thread. */
+    struct ParamUpdate
+    {
+        juce::String paramId;
+        float value = 0.0f;
+        bool notifyHost = false;
+    };
+
+    Processor();
+    ~Processor() override;
+
+    //==============================================================================
+    const juce::String getName() const override;
+
+    void prepareToPlay (double sampleRate, int maximumBlockSize) override;
+    void releaseResources() override;
+    void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midiMessages) override;
+    using juce::AudioProcessor::processBlock;
+
+    double getTailLengthSeconds() const override;
+    bool acceptsMidi() const override;
+    bool producesMidi() const override;
+
+    juce::AudioProcessorEditor* createEditor() override;
+    bool hasEditor() const override;
+
+    int getNumPrograms() override;
+    int getCurrentProgram() override;
+    void setCurrentProgram (int index) override;
+    const juce::String getProgramName (int index) override;
+    void changeProgramName (int index, const juce::String& newName) override;
+
+    void getStateInformation (juce::MemoryBlock& destData) override;
+    void setStateInformation (const void* data, int sizeInBytes) override;
+
+    bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
+
+    //==============================================================================
+    static juce::AudioProcessorValueTreeState::ParameterLayout createParams();
+
+    juce::AudioProcessorValueTreeState& getValueTreeState() noexcept { return parameters; }
+
+    //==============================================================================
+    // Editor side (message thread).
+
+    /** Queues one key press or release for the next audio block; dropped when the queue is full. */
+    void triggerDtmfKey (int keyIndex, bool isDown, float velocity);
+
+    /** True while a voice sounds the key; false for any index outside 0..15. */
+    bool isKeyActive (int keyIndex) const;
+
+    /** Asks for the dial tone to be switched off, unless the keep-tone option is on. */
+    void maybeDisableDialToneForKeypress();
+
+    void setKeepDialToneOn (bool shouldKeep) noexcept { keepDialToneOn.store (shouldKeep, std::memory_order_relaxed); }
+    bool getKeepDialToneOn() const noexcept { return keepDialToneOn.load (std::memory_order_relaxed); }
+
+    //==============================================================================
+    // Programs.
+
+    /** Applies factory program `index` (clamped to 0..3); without force, the current program is left alone. */
+    void applyProgramChange (int index, bool force);
+    void syncProgramParam (int index);
+    void requestProgramChange (int index);
+    void applyQueuedProgramChange();
+
+    //==============================================================================
+    // Parameter repair and the queue of parameter updates for the message thread.
+
+    void sanitizeParameters (bool notifyHost);
+    void enqueueParamUpdate (const juce::String& paramId, float value, bool notifyHost);
+    void applyQueuedParamUpdates();
+
+private:
+    friend class ProcessorInspector;
+
+    //==============================================================================
+    class DialToneDisabler : public juce::AsyncUpdater
+    {
+    public:
+        explicit DialToneDisabler (Processor& p)
+            : owner (p)
+        {
+        }
+        void handleAsyncUpdate() override;
+
+    private:
+        Processor& owner;
+    };
+
+    class ProgramChangeUpdater : public juce::AsyncUpdater
+    {
+    public:
+        explicit ProgramChangeUpdater (Processor& p)
+            : owner (p)
+        {
+        }
+        void handleAsyncUpdate() override;
+
+    private:
+        Processor& owner;
+    };
+
+    class ParamUpdateApplier : public juce::AsyncUpdater
+    {
+    public:
+        explicit ParamUpdateApplier (Processor& p)
+            : owner (p)
+        {
+        }
+        void handleAsyncUpdate() override;
+
+    private:
+        Processor& owner;
+    };
+
+    /** The audio thread's view of the parameters: each pointer leads to the
+        parameter's atomic plain value in the tree. */
+    struct CachedParams
+    {
+        std::atomic<float>* outputGain = nullptr;
+        std::atomic<float>* toneMode = nullptr;
+        std::atomic<float>* toneDurationMs = nullptr;
+        std::atomic<float>* attackMs = nullptr;
+        std::atomic<float>* releaseMs = nullptr;
+        std::atomic<float>* baseMidiNote = nullptr;
+        std::atomic<float>* phoneFilterOn = nullptr;
+        std::atomic<float>* phoneFilterMix = nullptr;
+        std::atomic<float>* noiseAmount = nullptr;
+        std::atomic<float>* saturationAmount = nullptr;
+        std::atomic<float>* bitDepthSteps = nullptr;
+        std::atomic<float>* stereoWidthPct = nullptr;
+        std::atomic<float>* arpEnabled = nullptr;
+        std::atomic<float>* arpTempoBpm = nullptr;
+        std::atomic<float>* arpRateDivision = nullptr;
+        std::atomic<float>* arpPatternSlot = nullptr;
+        std::atomic<float>* arpPatternLength = nullptr;
+        std::atomic<float>* arpPlayMode = nullptr;
+        std::atomic<float>* arpSyncToHost = nullptr;
+        std::atomic<float>* arpSyncReset = nullptr;
+        std::atomic<float>* arpRetrigMode = nullptr;
+        std::atomic<float>* arpLatch = nullptr;
+        std::atomic<float>* arpRecord = nullptr;
+        std::atomic<float>* arpGatePct = nullptr;
+        std::atomic<float>* arpMidiChannel = nullptr;
+        std::atomic<float>* programSelect = nullptr;
+        std::atomic<float>* swingPct = nullptr;
+        std::atomic<float>* intonationCents = nullptr;
+        std::atomic<float>* dialToneOn = nullptr;
+        std::atomic<float>* phoneFilterHPFreq = nullptr;
+        std::atomic<float>* phoneFilterLPFreq = nullptr;
+        std::atomic<float>* phoneFilterBPFreq = nullptr;
+    };
+
+    /** The five smoothed copies that programs and repairs snap to a new value. */
+    enum SmoothedSlot
+    {
+        smoothedOutputGain,
+        smoothedPhoneFilterMix,
+        smoothedNoise,
+        smoothedSaturation,
+        smoothedStereoWidth,
+        numSnappableSmoothers
+    };
+
+    using Smoothed = juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear>;
+
+    //==============================================================================
+    void updateCachedParams();
+    void initSynth();
+    void refreshVoiceParams();
+    void prepareVoice (DtmfVoice& voice);
+
+    /** Snaps a smoothed copy to `value`; carried out by the audio thread (see smootherSnaps). */
+    void requestSmootherSnap (SmoothedSlot slot, float value) noexcept;
+    void applySmootherSnaps() noexcept;
+    Smoothed& smootherFor (SmoothedSlot slot) noexcept;
+
+    int currentProgramClamped() const noexcept;
+    const FactoryProgram& currentProgramRow() const noexcept;
+    int midiChannel() const noexcept;
+    int baseNote() const noexcept;
+
+    // Event path (audio thread).
+    void gatherKeyPresses();
+    void gatherHostMidi (const juce::MidiBuffer& midiMessages);
+    void processMidiEvents (const EventList& eventsIn, juce::MidiBuffer& synthMidi, int numSamples, ToneMode mode, int toneSamples);
+    void handleEvent (const TimedEvent& event, int sample, juce::MidiBuffer& out, ToneMode mode, int toneSamples);
+    void handleNoteOn (int note, float velocity, int sample, juce::MidiBuffer& out, ToneMode mode, int toneSamples, bool fromArp, int gateSamples);
+    void handleNoteOff (int note, int sample, juce::MidiBuffer& out, ToneMode mode, bool fromArp);
+    void tickPendingNoteOffs (juce::MidiBuffer& out, int sample, ToneMode mode);
+    void extendPendingNoteOff (int note, int extraSamples);
+    void removePendingNoteOff (int index) noexcept;
+    void queueControllerAsParameter (juce::RangedAudioParameter* param, int controllerValue);
+    void publishKeyActivity();
+
+    // Sequencer hooks (audio thread).
+    void syncActivePatternSlot();
+    void prepareArpTiming (double& bpm);
+    double rateDivisionFactor() const noexcept;
+    void releaseArpNoteIfDisabled();
+    void processArpeggiator (EventList& eventList, int numSamples, double stepSamples);
+    void resetArpPosition();
+    void recordArpStep (int keyIndex, float velocity);
+
+    // Effects chain (audio thread).
+    void applyDsp (juce::AudioBuffer<float>& buffer);
+    void renderDialTone (juce::AudioBuffer<float>& buffer, int numSamples);
+    void captureScope (const juce::AudioBuffer<float>& buffer);
+
+    //==============================================================================
+    // Members, in the order in which they are built: each is described where it is used.
+
+    // Which keys sound now: written by the audio thread at the end of every block, read by the editor.
+    std::array<std::atomic<bool>, kNumKeys> keyActive {};
+
+    // Key presses from the editor (single producer) to the audio thread (single consumer).
+    juce::AbstractFifo keyFifo { kKeyFifoSize };
+    std::array<juce::MidiMessage, kKeyFifoSize> keyFifoSlots;
+
+    juce::AudioProcessorValueTreeState parameters;
+
+    juce::Synthesiser synth;
+    std::array<DtmfVoice*, kNumVoices> voices {};
+    DtmfSound* dtmfSound = nullptr;
+
+    juce::Random random;
+    CachedParams cachedParams;
+
+    Smoothed outputGainSmoothed { params::defaults::outputGain };
+    Smoothed phoneFilterMixSmoothed { params::defaults::phoneFilterMix };
+    Smoothed noiseSmoothed { params::defaults::noiseAmount };
+    Smoothed saturationSmoothed { params::defaults::saturationAmount };
+    Smoothed stereoWidthSmoothed { params::defaults::stereoWidthPct };
+    Smoothed modWheelGainSmoothed { 1.0f };
+
+    // Programs and repairs may run on the message thread (host program calls,
+    // the program updater, a state restore) while a block is being rendered; the
+    // smoothed copies belong to the audio thread, so those callers leave the new
+    // value here and the audio thread snaps to it. NaN means "nothing waiting".
+    std::array<std::atomic<float>, numSnappableSmoothers> smootherSnaps;
+
+    struct PendingNoteOff
+    {
+        int note = -1;
+        int remaining = 0;
+    };
+    std::array<PendingNoteOff, kMaxPendingNoteOffs> pendingNoteOffs {};
+    int pendingNoteOffCount = 0;
+
+    int specGapCountdown = 0;
+    bool specToneActive = false;
+    int specGapSamples = 0;
+
+    EventList events;
+    EventList sortedEvents;
+    std::array<uint16_t, kMaxEvents> eventOrder {};
+    juce::MidiBuffer synthMidi;
+
+    // Sequencer state.
+    int lastArpNote = -1;
+    bool arpRecording = false;
+    int activeSlot = 0;
+
+    int heldNoteCount = 0;
+    std::array<bool, 128> heldNotes {};
+
+    bool hostWasPlaying = false;
+    double lastHostPpq = 0.0;
+
+    float modWheelTarget = 1.0f;
+    bool modWheelChanged = false;
+
+    std::array<FactoryProgram, kNumPrograms> factoryPrograms {};
+    // The program last applied. Read by the host's thread and the editor as well as the audio thread.
+    std::atomic<int> currentProgram { 0 };
+
+    juce::dsp::Oscillator<float> _dialToneLow { [] (float x)
+                                                { return std::sin (x); } };
+    juce::dsp::Oscillator<float> _dialToneHigh { [] (float x)
+                                                 { return std::sin (x); } };
+    bool dialToneWasOn = false;
+
+    // Written by the editor, read by both threads once per switch-off request.
+    std::atomic<bool> keepDialToneOn { false };
+
+    DialToneDisabler dialToneDisabler { *this };
+    // Set by compare-and-swap, so that one switch-off is queued however many note-ons ask for it.
+    std::atomic<bool> dialToneDisablePending { false };
+
+    // A program number waiting to be applied, taken by exchange with -1 by
+    // whichever of the audio thread and programChangeUpdater comes first.
+    std::atomic<int> pendingProgram { -1 };
+    ProgramChangeUpdater programChangeUpdater { *this };
+
+    // Parameter changes made on the audio thread and carried out on the message
+    // thread: the audio thread writes slots, paramUpdateApplier reads them.
+    juce::AbstractFifo paramUpdateFifo { kParamUpdateFifoSize };
+    std::array<ParamUpdate, kParamUpdateFifoSize> paramUpdates;
+    ParamUpdateApplier paramUpdateApplier { *this };
+
+    std::atomic<bool> programsInitialised { false };
+    std::atomic<bool> reapplyProgramOnNextBlock { true };
+
+    double currentSampleRate = 44100.0;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Processor)
+};
+
+} // namespace velatone

@@ -1,0 +1,320 @@
+#include "processor.h"
+
+#include "dtmfvoice.h"
+#include "processor_reading.h"
+
+#include <algorithm>
+
+namespace velatone
+{
+using detail::readSwitch;
+
+namespace
+{
+    constexpr int kModWheelController = 1;
+    constexpr int kPhoneFilterMixController = 71;
+    constexpr int kSaturationController = 74;
+    constexpr float kModWheelMaxGain = 2.0f;
+    constexpr float kMaxMidiValue = 127.0f;
+    // Sysex and other long messages cannot be copied into the event list without
+    // allocating, and nothing downstream reads them.
+    constexpr int kMaxShortMessageBytes = 3;
+} // namespace
+
+//==============================================================================
+void Processor::triggerDtmfKey (int keyIndex, bool isDown, float velocity)
+{
+    if (keyIndex < 0 || keyIndex >= kNumKeys)
+        return;
+
+    const auto note = keyIndex + baseNote();
+    const auto message = isDown ? juce::MidiMessage::noteOn (midiChannel(), note, velocity)
+                                : juce::MidiMessage::noteOff (midiChannel(), note);
+
+    const auto scope = keyFifo.write (1);
+    if (scope.blockSize1 < 1)
+        return;
+
+    keyFifoSlots[(size_t) scope.startIndex1] = message;
+}
+
+void Processor::gatherKeyPresses()
+{
+    const auto scope = keyFifo.read (keyFifo.getNumReady());
+
+    auto take = [this] (int index)
+    {
+        events.push_back ({ 0, keyFifoSlots[(size_t) index], false, -1 });
+    };
+
+    for (int i = 0; i < scope.blockSize1; ++i)
+        take (scope.startIndex1 + i);
+    for (int i = 0; i < scope.blockSize2; ++i)
+        take (scope.startIndex2 + i);
+}
+
+void Processor::gatherHostMidi (const juce::MidiBuffer& midiMessages)
+{
+    for (const auto metadata : midiMessages)
+    {
+        if (metadata.numBytes < 1 || metadata.numBytes > kMaxShortMessageBytes)
+            continue;
+
+        const auto message = metadata.getMessage();
+        events.push_back ({ metadata.samplePosition, message, false, -1 });
+    }
+}
+
+//==============================================================================
+void Processor::processMidiEvents (const EventList& eventsIn, juce::MidiBuffer& out, int numSamples, ToneMode mode, int toneSamples)
+{
+    out.clear();
+
+    // Events at one sample keep the order in which they were gathered: a press
+    // and its release in one block, or a step's note-off and the next step's
+    // note-on, must not swap places. Sorting indices by (offset, index) keeps that
+    // order in place and without allocating.
+    const auto count = eventsIn.size();
+    for (size_t i = 0; i < count; ++i)
+        eventOrder[i] = (uint16_t) i;
+
+    std::sort (eventOrder.begin(), eventOrder.begin() + (std::ptrdiff_t) count,
+               [&eventsIn] (uint16_t a, uint16_t b)
+               {
+                   const auto offsetA = eventsIn[a].sampleOffset;
+                   const auto offsetB = eventsIn[b].sampleOffset;
+                   return offsetA != offsetB ? offsetA < offsetB : a < b;
+               });
+
+    sortedEvents.clear();
+    for (size_t i = 0; i < count; ++i)
+        sortedEvents.push_back (eventsIn[eventOrder[i]]);
+
+    size_t next = 0;
+
+    // Events before the block's start are taken at its first sample.
+    while (next < count && sortedEvents[next].sampleOffset < 0)
+        handleEvent (sortedEvents[next++], 0, out, mode, toneSamples);
+
+    for (int s = 0; s < numSamples; ++s)
+    {
+        while (next < count && sortedEvents[next].sampleOffset == s)
+            handleEvent (sortedEvents[next++], s, out, mode, toneSamples);
+
+        tickPendingNoteOffs (out, s, mode);
+
+        if (specGapCountdown > 0)
+            --specGapCountdown;
+    }
+}
+
+void Processor::queueControllerAsParameter (juce::RangedAudioParameter* param, int controllerValue)
+{
+    if (param == nullptr)
+        return;
+
+    const auto plain = param->getNormalisableRange().getRange().clipValue ((float) controllerValue / kMaxMidiValue);
+    enqueueParamUpdate (param->paramID, param->convertTo0to1 (plain), false);
+}
+
+void Processor::handleEvent (const TimedEvent& event, int sample, juce::MidiBuffer& out, ToneMode mode, int toneSamples)
+{
+    const auto& m = event.message;
+
+    if (m.isProgramChange())
+    {
+        pendingProgram.store (juce::jlimit (0, kNumPrograms - 1, m.getProgramChangeNumber()));
+        programChangeUpdater.triggerAsyncUpdate();
+        return;
+    }
+
+    if (m.isController())
+    {
+        switch (m.getControllerNumber())
+        {
+            case kModWheelController:
+                modWheelTarget = (float) m.getControllerValue() * kModWheelMaxGain / kMaxMidiValue;
+                modWheelChanged = true;
+                break;
+            case kPhoneFilterMixController:
+                queueControllerAsParameter (parameters.getParameter (params::phoneFilterMix), m.getControllerValue());
+                break;
+            case kSaturationController:
+                queueControllerAsParameter (parameters.getParameter (params::saturationAmount), m.getControllerValue());
+                break;
+            default:
+                break;
+        }
+        return;
+    }
+
+    if (m.isNoteOn())
+    {
+        maybeDisableDialToneForKeypress();
+
+        const auto note = m.getNoteNumber();
+        const auto velocity = (float) m.getVelocity() / kMaxMidiValue;
+
+        if (event.fromArp)
+        {
+            handleNoteOn (note, velocity, sample, out, mode, toneSamples, true, event.gateSamples);
+            return;
+        }
+
+        const auto key = note - baseNote();
+        if (key < 0 || key >= kNumKeys)
+            return;
+
+        if (readSwitch (cachedParams.arpRetrigMode, false) && readSwitch (cachedParams.arpEnabled, params::defaults::arpEnabled))
+            resetArpPosition();
+
+        if (arpRecording || readSwitch (cachedParams.arpRecord, params::defaults::arpRecord))
+            recordArpStep (key, velocity);
+
+        if (! heldNotes[(size_t) note])
+        {
+            heldNotes[(size_t) note] = true;
+            ++heldNoteCount;
+        }
+
+        handleNoteOn (note, velocity, sample, out, mode, toneSamples, false, -1);
+        return;
+    }
+
+    if (m.isNoteOff())
+    {
+        const auto note = m.getNoteNumber();
+        if (! event.fromArp && heldNotes[(size_t) note])
+        {
+            heldNotes[(size_t) note] = false;
+            heldNoteCount = std::max (0, heldNoteCount - 1);
+        }
+
+        handleNoteOff (note, sample, out, mode, event.fromArp);
+    }
+}
+
+void Processor::handleNoteOn (int note, float velocity, int sample, juce::MidiBuffer& out, ToneMode mode, int toneSamples, bool fromArp, int gateSamples)
+{
+    if (mode == ToneMode::Spec)
+    {
+        if (specGapCountdown > 0 || specToneActive)
+            return;
+        specToneActive = true;
+    }
+
+    const auto channel = midiChannel();
+    out.addEvent (juce::MidiMessage::noteOn (channel, note, velocity), sample);
+
+    auto length = std::max (toneSamples, 1);
+    if (gateSamples > 0)
+        length = gateSamples;
+
+    if (mode != ToneMode::Hold || fromArp)
+    {
+        if (pendingNoteOffCount >= kMaxPendingNoteOffs)
+            out.addEvent (juce::MidiMessage::noteOff (channel, note), sample + length);
+        else
+            pendingNoteOffs[(size_t) pendingNoteOffCount++] = { note, length };
+    }
+}
+
+void Processor::handleNoteOff (int note, int sample, juce::MidiBuffer& out, ToneMode mode, bool fromArp)
+{
+    if (mode == ToneMode::Hold || fromArp)
+        out.addEvent (juce::MidiMessage::noteOff (midiChannel(), note), sample);
+
+    if (! fromArp)
+        return;
+
+    for (int i = 0; i < pendingNoteOffCount;)
+    {
+        if (pendingNoteOffs[(size_t) i].note == note)
+            removePendingNoteOff (i);
+        else
+            ++i;
+    }
+
+    if (mode == ToneMode::Spec)
+    {
+        specToneActive = false;
+        specGapCountdown = specGapSamples;
+    }
+}
+
+void Processor::removePendingNoteOff (int index) noexcept
+{
+    pendingNoteOffs[(size_t) index] = pendingNoteOffs[(size_t) (pendingNoteOffCount - 1)];
+    pendingNoteOffs[(size_t) (pendingNoteOffCount - 1)] = {};
+    --pendingNoteOffCount;
+}
+
+void Processor::tickPendingNoteOffs (juce::MidiBuffer& out, int sample, ToneMode mode)
+{
+    for (int i = 0; i < pendingNoteOffCount;)
+    {
+        auto& entry = pendingNoteOffs[(size_t) i];
+        const auto due = entry.remaining <= 1;
+        --entry.remaining;
+
+        if (! due)
+        {
+            ++i;
+            continue;
+        }
+
+        out.addEvent (juce::MidiMessage::noteOff (midiChannel(), entry.note), sample);
+        if (mode == ToneMode::Spec)
+        {
+            specToneActive = false;
+            specGapCountdown = specGapSamples;
+        }
+
+        // The moved-in entry has not been counted this sample: look at place i again.
+        removePendingNoteOff (i);
+    }
+}
+
+void Processor::extendPendingNoteOff (int note, int extraSamples)
+{
+    if (extraSamples < 1)
+        return;
+
+    for (int i = 0; i < pendingNoteOffCount; ++i)
+    {
+        auto& entry = pendingNoteOffs[(size_t) i];
+        if (entry.note == note)
+        {
+            entry.remaining = std::max (entry.remaining + extraSamples, 1);
+            return;
+        }
+    }
+
+    if (pendingNoteOffCount >= kMaxPendingNoteOffs)
+        removePendingNoteOff (0);
+
+    pendingNoteOffs[(size_t) pendingNoteOffCount++] = { note, extraSamples };
+}
+
+//==============================================================================
+void Processor::maybeDisableDialToneForKeypress()
+{
+    if (keepDialToneOn.load (std::memory_order_relaxed))
+        return;
+
+    if (! readSwitch (cachedParams.dialToneOn, false))
+        return;
+
+    auto expected = false;
+    if (dialToneDisablePending.compare_exchange_strong (expected, true))
+        dialToneDisabler.triggerAsyncUpdate();
+}
+
+void Processor::DialToneDisabler::handleAsyncUpdate()
+{
+    owner.dialToneDisablePending.store (false);
+    if (auto* param = owner.parameters.getParameter (params::dialToneOn))
+        param->setValueNotifyingHost (0.0f);
+}
+
+} // namespace velatone

@@ -1,0 +1,92 @@
+#include "test_helpers.h"
+
+namespace velatone::test
+{
+bool HostListener::sawParameter (const juce::AudioProcessor& p, const juce::String& id) const
+{
+    for (const auto& change : changes)
+        if (auto* param = dynamic_cast<juce::AudioProcessorParameterWithID*> (p.getParameters()[change.index]))
+            if (param->paramID == id)
+                return true;
+    return false;
+}
+
+void dispatchMessages (int milliseconds)
+{
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);
+}
+
+namespace
+{
+    struct NoOpUpdater : juce::AsyncUpdater
+    {
+        void handleAsyncUpdate() override {}
+    };
+} // namespace
+
+void ProcessorTest::SetUp()
+{
+    juceInit = std::make_unique<juce::ScopedJuceInitialiser_GUI>();
+
+    // The message queue sizes its storage at the first post of a run; do that
+    // here, as any host's message thread has long done before audio starts.
+    NoOpUpdater warmUp;
+    warmUp.triggerAsyncUpdate();
+    dispatchMessages (1);
+
+    processor = std::make_unique<Processor>();
+}
+
+void ProcessorTest::TearDown()
+{
+    processor.reset();
+    juceInit.reset();
+}
+
+void ProcessorTest::prepare (double newSampleRate, int newBlockSize)
+{
+    sampleRate = newSampleRate;
+    blockSize = newBlockSize;
+    processor->setRateAndBufferSizeDetails (sampleRate, blockSize);
+    processor->prepareToPlay (sampleRate, blockSize);
+    buffer.setSize (2, blockSize);
+    firstBlockDone = false;
+}
+
+void ProcessorTest::renderBlock (juce::MidiBuffer& midi, int numSamples, bool checkRealtime)
+{
+    if (numSamples < 0)
+        numSamples = blockSize;
+
+    buffer.setSize (buffer.getNumChannels(), numSamples, false, false, true);
+
+    // Hosts hand the plug-in a MIDI buffer with room to spare; so does this one.
+    midi.ensureSize (65536);
+
+    if (firstBlockDone && checkRealtime)
+        processRealtime (*processor, buffer, midi);
+    else
+        processUnchecked (*processor, buffer, midi);
+
+    firstBlockDone = true;
+}
+
+juce::RangedAudioParameter& ProcessorTest::param (const char* id) const
+{
+    auto* p = processor->getValueTreeState().getParameter (id);
+    if (p == nullptr)
+        throw std::runtime_error (std::string ("no parameter ") + id);
+    return *p;
+}
+
+float ProcessorTest::plainValue (const char* id) const
+{
+    return processor->getValueTreeState().getRawParameterValue (id)->load();
+}
+
+void ProcessorTest::setPlainValue (const char* id, float plain)
+{
+    auto& p = param (id);
+    p.setValueNotifyingHost (p.convertTo0to1 (plain));
+}
+} // namespace velatone::test

@@ -1,0 +1,84 @@
+#pragma once
+
+#include "processor.h"
+#include "realtime_process.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+namespace velatone
+{
+/** Read-only views of processor state that no host interface exposes. */
+class ProcessorInspector
+{
+public:
+    static float outputGainSmoothed (const Processor& p) { return p.outputGainSmoothed.getCurrentValue(); }
+    static float phoneFilterMixSmoothed (const Processor& p) { return p.phoneFilterMixSmoothed.getCurrentValue(); }
+    static float noiseSmoothed (const Processor& p) { return p.noiseSmoothed.getCurrentValue(); }
+    static float saturationSmoothed (const Processor& p) { return p.saturationSmoothed.getCurrentValue(); }
+    static float stereoWidthSmoothed (const Processor& p) { return p.stereoWidthSmoothed.getCurrentValue(); }
+    static bool programsInitialised (const Processor& p) { return p.programsInitialised.load(); }
+    static int pendingProgram (const Processor& p) { return p.pendingProgram.load(); }
+    static size_t eventCount (const Processor& p) { return p.events.size(); }
+    static float modWheelTarget (const Processor& p) { return p.modWheelTarget; }
+
+    static void setOutputGainSmoothed (Processor& p, float value) { p.outputGainSmoothed.setCurrentAndTargetValue (value); }
+};
+
+namespace test
+{
+    /** Records what a host would be told about parameter changes. */
+    struct HostListener : juce::AudioProcessorListener
+    {
+        struct Change
+        {
+            int index;
+            float value;
+        };
+
+        std::vector<Change> changes;
+
+        void audioProcessorParameterChanged (juce::AudioProcessor*, int index, float value) override { changes.push_back ({ index, value }); }
+        void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override {}
+
+        bool sawParameter (const juce::AudioProcessor& p, const juce::String& id) const;
+    };
+
+    /** Runs the message loop briefly, so that asynchronous updaters deliver. */
+    void dispatchMessages (int milliseconds = 20);
+
+    /** A processor, prepared, with the JUCE message manager running. */
+    class ProcessorTest : public ::testing::Test
+    {
+    protected:
+        static constexpr double kSampleRate = 48000.0;
+        static constexpr int kBlockSize = 512;
+
+        void SetUp() override;
+        void TearDown() override;
+
+        void prepare (double sampleRate = kSampleRate, int blockSize = kBlockSize);
+
+        /** One block of blockSize samples with the given MIDI in; MIDI out lands in `midi`. */
+        void renderBlock (juce::MidiBuffer& midi, int numSamples = -1, bool checkRealtime = true);
+        void renderBlock (int numSamples = -1)
+        {
+            juce::MidiBuffer m;
+            renderBlock (m, numSamples);
+        }
+
+        float plainValue (const char* id) const;
+        void setPlainValue (const char* id, float plain);
+        juce::RangedAudioParameter& param (const char* id) const;
+
+        std::unique_ptr<juce::ScopedJuceInitialiser_GUI> juceInit;
+        std::unique_ptr<Processor> processor;
+        juce::AudioBuffer<float> buffer;
+        double sampleRate = kSampleRate;
+        int blockSize = kBlockSize;
+        bool firstBlockDone = false;
+    };
+} // namespace test
+} // namespace velatone

@@ -1,0 +1,201 @@
+#include "support/test_helpers.h"
+
+namespace velatone::test
+{
+namespace
+{
+    struct ProgramValues
+    {
+        float outputGain;
+        float phoneFilterOn;
+        float phoneFilterMix;
+        float noiseAmount;
+        float saturationAmount;
+        float bitDepthSteps;
+        float stereoWidthPct;
+    };
+
+    const std::array<ProgramValues, 4> kExpected { {
+        { 0.8f, 0.0f, 1.0f, 0.0f, 0.0f, 16.0f, 100.0f },
+        { 0.85f, 1.0f, 1.0f, 0.02f, 0.1f, 14.0f, 90.0f },
+        { 0.9f, 1.0f, 1.0f, 0.05f, 0.5f, 10.0f, 80.0f },
+        { 1.0f, 0.0f, 1.0f, 0.01f, 0.15f, 16.0f, 160.0f },
+    } };
+
+    class ProgramTest : public ProcessorTest
+    {
+    protected:
+        void expectProgramValues (int program)
+        {
+            SCOPED_TRACE ("program " + std::to_string (program));
+            const auto& e = kExpected[(size_t) program];
+            EXPECT_FLOAT_EQ (plainValue ("outputGain"), e.outputGain);
+            EXPECT_FLOAT_EQ (plainValue ("phoneFilterOn"), e.phoneFilterOn);
+            EXPECT_FLOAT_EQ (plainValue ("phoneFilterMix"), e.phoneFilterMix);
+            EXPECT_FLOAT_EQ (plainValue ("noiseAmount"), e.noiseAmount);
+            EXPECT_FLOAT_EQ (plainValue ("saturationAmount"), e.saturationAmount);
+            EXPECT_FLOAT_EQ (plainValue ("bitDepthSteps"), e.bitDepthSteps);
+            EXPECT_FLOAT_EQ (plainValue ("stereoWidthPct"), e.stereoWidthPct);
+            EXPECT_FLOAT_EQ (plainValue ("programSelect"), (float) program);
+            EXPECT_EQ (processor->getCurrentProgram(), program);
+        }
+
+        void handSetProgramParameters()
+        {
+            setPlainValue ("noiseAmount", 0.08f);
+            setPlainValue ("stereoWidthPct", 150.0f);
+            setPlainValue ("bitDepthSteps", 9.0f);
+        }
+    };
+} // namespace
+
+TEST_F (ProgramTest, HostSeesFourNamedProgramsAndClampedIndices)
+{
+    EXPECT_EQ (processor->getNumPrograms(), 4);
+    const std::vector<std::pair<int, const char*>> names {
+        { 0, "Clean" },
+        { 1, "Phone Line" },
+        { 2, "Lo-Fi" },
+        { 3, "Wide" },
+        { -1, "Clean" },
+        { 9, "Wide" }
+    };
+    for (const auto& [index, name] : names)
+        EXPECT_EQ (processor->getProgramName (index), name) << index;
+
+    processor->setCurrentProgram (17);
+    EXPECT_EQ (processor->getCurrentProgram(), 3);
+    processor->setCurrentProgram (-4);
+    EXPECT_EQ (processor->getCurrentProgram(), 0);
+}
+
+TEST_F (ProgramTest, ApplyingAProgramSetsItsSevenValuesAndIsHeardWithoutARamp)
+{
+    prepare();
+    renderBlock();
+
+    HostListener host;
+    processor->addListener (&host);
+    processor->applyProgramChange (2, false);
+    processor->removeListener (&host);
+
+    expectProgramValues (2);
+    EXPECT_TRUE (host.sawParameter (*processor, "bitDepthSteps"));
+    EXPECT_FALSE (host.sawParameter (*processor, "programSelect")) << "program box follows quietly";
+
+    renderBlock();
+    EXPECT_FLOAT_EQ (ProcessorInspector::outputGainSmoothed (*processor), 0.9f);
+    EXPECT_FLOAT_EQ (ProcessorInspector::stereoWidthSmoothed (*processor), 80.0f);
+    expectProgramValues (2);
+}
+
+TEST_F (ProgramTest, ReapplyingWithoutForceChangesNothingAndForceRestoresAll)
+{
+    prepare();
+    renderBlock();
+    processor->applyProgramChange (1, false);
+    handSetProgramParameters();
+
+    processor->applyProgramChange (1, false);
+    EXPECT_FLOAT_EQ (plainValue ("noiseAmount"), 0.08f);
+
+    processor->applyProgramChange (1, true);
+    expectProgramValues (1);
+}
+
+TEST_F (ProgramTest, FirstBlockAfterConstructionAppliesTheCurrentProgram)
+{
+    handSetProgramParameters();
+    prepare();
+    expectProgramValues (0);
+    EXPECT_TRUE (ProcessorInspector::programsInitialised (*processor));
+
+    handSetProgramParameters();
+    renderBlock();
+    expectProgramValues (0);
+}
+
+TEST_F (ProgramTest, EveryPrepareReappliesAtTheNextBlockButForcesOnlyOnce)
+{
+    processor->setCurrentProgram (1);
+    prepare();
+    renderBlock();
+
+    // Hand-set values survive the second prepare itself...
+    handSetProgramParameters();
+    prepare();
+    EXPECT_FLOAT_EQ (plainValue ("noiseAmount"), 0.08f);
+
+    // ...and are put back by the block that follows it.
+    renderBlock();
+    expectProgramValues (1);
+}
+
+TEST_F (ProgramTest, ProgramSelectChangedBetweenBlocksAppliesBeforeTheBlocksNotes)
+{
+    prepare();
+    renderBlock();
+
+    setPlainValue ("programSelect", 3.0f);
+    juce::MidiBuffer midi;
+    midi.addEvent (juce::MidiMessage::noteOn (1, 60, 1.0f), 0);
+    renderBlock (midi);
+
+    expectProgramValues (3);
+    EXPECT_FLOAT_EQ (ProcessorInspector::outputGainSmoothed (*processor), 1.0f);
+
+    // The updater finds nothing left to do.
+    EXPECT_EQ (ProcessorInspector::pendingProgram (*processor), -1);
+    dispatchMessages();
+    expectProgramValues (3);
+}
+
+// The repair keeps the gain parameter at 0.05 or more, so only a smoothed value
+// that has slid below the floor by itself trips the block's second guard.
+TEST_F (ProgramTest, SmoothedGainBelowTheFloorReappliesTheSelectedProgram)
+{
+    prepare();
+    processor->applyProgramChange (2, true);
+    renderBlock();
+    handSetProgramParameters();
+
+    ProcessorInspector::setOutputGainSmoothed (*processor, 0.049f);
+    renderBlock();
+    expectProgramValues (2);
+    EXPECT_FLOAT_EQ (ProcessorInspector::outputGainSmoothed (*processor), 0.9f);
+
+    handSetProgramParameters();
+    ProcessorInspector::setOutputGainSmoothed (*processor, 0.05f);
+    renderBlock();
+    EXPECT_FLOAT_EQ (plainValue ("noiseAmount"), 0.08f) << "0.05 itself is not below the floor";
+}
+
+TEST_F (ProgramTest, MidiProgramChangesAreClampedAndAppliedByTheNextBlockOrTheUpdater)
+{
+    prepare();
+    renderBlock();
+
+    struct Case
+    {
+        int number;
+        int expected;
+    };
+    for (const auto& c : { Case { 7, 3 }, Case { 1, 1 }, Case { 127, 3 }, Case { 0, 0 }, Case { 2, 2 } })
+    {
+        SCOPED_TRACE (c.number);
+        juce::MidiBuffer midi;
+        midi.addEvent (juce::MidiMessage::programChange (1, c.number), 10);
+        renderBlock (midi);
+        EXPECT_TRUE (midi.isEmpty()) << "program changes are not passed through";
+        renderBlock();
+        expectProgramValues (c.expected);
+    }
+
+    // With no block to come, the message thread applies it.
+    juce::MidiBuffer midi;
+    midi.addEvent (juce::MidiMessage::programChange (1, 1), 0);
+    renderBlock (midi);
+    dispatchMessages();
+    expectProgramValues (1);
+}
+} // namespace velatone::test
