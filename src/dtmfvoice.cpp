@@ -1,5 +1,6 @@
 #include "dtmfvoice.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace velatone
@@ -138,6 +139,64 @@ void DtmfVoice::renderNextBlock (juce::AudioBuffer<float>& buffer, int startSamp
 
     if (! adsr.isActive())
         clearCurrentNote();
+}
+
+//==============================================================================
+juce::SynthesiserVoice* DtmfSynthesiser::findVoiceToSteal (juce::SynthesiserSound* soundToPlay, int midiChannel, int midiNoteNumber) const
+{
+    if (voices.size() > (int) kMaxStealCandidates)
+        return Synthesiser::findVoiceToSteal (soundToPlay, midiChannel, midiNoteNumber);
+
+    juce::SynthesiserVoice* low = nullptr; // lowest held note (not released)
+    juce::SynthesiserVoice* top = nullptr; // highest held note (not released)
+    size_t count = 0;
+
+    for (auto* voice : voices)
+    {
+        if (! voice->canPlaySound (soundToPlay))
+            continue;
+
+        candidates[count++] = voice;
+
+        if (! voice->isPlayingButReleased())
+        {
+            const auto note = voice->getCurrentlyPlayingNote();
+            if (low == nullptr || note < low->getCurrentlyPlayingNote())
+                low = voice;
+            if (top == nullptr || note > top->getCurrentlyPlayingNote())
+                top = voice;
+        }
+    }
+
+    if (count == 0)
+        return nullptr;
+
+    const auto begin = candidates.begin();
+    const auto end = begin + (std::ptrdiff_t) count;
+    std::sort (begin, end, [] (const juce::SynthesiserVoice* a, const juce::SynthesiserVoice* b)
+               { return a->wasStartedBefore (*b); });
+
+    // With one held note there is nothing to protect above it.
+    if (top == low)
+        top = nullptr;
+
+    auto unprotected = [low, top] (const juce::SynthesiserVoice* v)
+    { return v != low && v != top; };
+
+    for (auto it = begin; it != end; ++it)
+        if ((*it)->getCurrentlyPlayingNote() == midiNoteNumber)
+            return *it;
+    for (auto it = begin; it != end; ++it)
+        if (unprotected (*it) && (*it)->isPlayingButReleased())
+            return *it;
+    for (auto it = begin; it != end; ++it)
+        if (unprotected (*it) && ! (*it)->isKeyDown())
+            return *it;
+    for (auto it = begin; it != end; ++it)
+        if (unprotected (*it))
+            return *it;
+
+    return top != nullptr ? top : low;
 }
 
 } // namespace velatone

@@ -82,4 +82,22 @@ private:
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (DtmfVoice)
 };
 
+//==============================================================================
+/** juce::Synthesiser with its voice-stealing rules, minus the allocation: the
+    framework's version frees and regrows its candidate list on every steal,
+    which must not happen on the audio thread. Same heuristics: reuse the voice
+    already on the note, else the oldest released voice, else the oldest voice
+    without a key down, else the oldest unprotected one, protecting the lowest
+    and highest held notes.
+*/
+class DtmfSynthesiser : public juce::Synthesiser
+{
+protected:
+    juce::SynthesiserVoice* findVoiceToSteal (juce::SynthesiserSound* soundToPlay, int midiChannel, int midiNoteNumber) const override;
+
+private:
+    static constexpr size_t kMaxStealCandidates = 64;
+    mutable std::array<juce::SynthesiserVoice*, kMaxStealCandidates> candidates {};
+};
+
 } // namespace velatone

@@ -32,21 +32,33 @@ Processor::Processor()
     for (auto& flag : keyActive)
         flag.store (false, std::memory_order_relaxed);
 
+    for (auto& sample : scopeBuffer)
+        sample.store (0.0f, std::memory_order_relaxed);
+
     for (auto& snap : smootherSnaps)
         snap.store (std::numeric_limits<float>::quiet_NaN(), std::memory_order_relaxed);
 
     initSynth();
     updateCachedParams();
 
-    activeSlot = 0;
+    activeSlot.store (0);
+    setArpPhoneNumberInternal (patterns::kDefaultNumber, 0, nullptr);
 
     std::copy (kFactoryPrograms.begin(), kFactoryPrograms.end(), factoryPrograms.begin());
 
+    midiMappings.ensureStorageAllocated (kMaxMidiMappings);
+    for (auto* param : getParameters())
+        if (auto* toggle = dynamic_cast<juce::AudioParameterBool*> (param))
+            toggleStates.set (toggle->paramID, {});
+
     reapplyProgramOnNextBlock.store (true);
+
+    handOverPoller.startTimer (kHandOverPollMs);
 }
 
 Processor::~Processor()
 {
+    handOverPoller.stopTimer();
     dialToneDisabler.cancelPendingUpdate();
     programChangeUpdater.cancelPendingUpdate();
     paramUpdateApplier.cancelPendingUpdate();
@@ -66,7 +78,9 @@ juce::AudioProcessorEditor* Processor::createEditor()
 
 bool Processor::isBusesLayoutSupported (const BusesLayout& layouts) const
 {
-    return layouts.getMainOutputChannelSet() != juce::AudioChannelSet::disabled();
+    // The effects chain (oversampler, filter, dry copy) is built for one or two channels.
+    const auto& out = layouts.getMainOutputChannelSet();
+    return out == juce::AudioChannelSet::mono() || out == juce::AudioChannelSet::stereo();
 }
 
 //==============================================================================
@@ -143,7 +157,6 @@ void Processor::prepareToPlay (double sampleRate, int maximumBlockSize)
 
     sanitizeParameters (false);
 
-    // The phone-line filter's dry copy and the oversampler are sized here (effects chain).
     for (auto* voice : voices)
     {
         if (voice != nullptr)
@@ -153,6 +166,8 @@ void Processor::prepareToPlay (double sampleRate, int maximumBlockSize)
         }
     }
 
+    preparePhoneFilter (sampleRate, maximumBlockSize);
+
     _dialToneLow.prepare (spec);
     _dialToneHigh.prepare (spec);
     _dialToneLow.setFrequency (kDialToneLowHz, true);
@@ -160,6 +175,8 @@ void Processor::prepareToPlay (double sampleRate, int maximumBlockSize)
     _dialToneLow.reset();
     _dialToneHigh.reset();
     dialToneWasOn = false;
+
+    prepareEffects (sampleRate, maximumBlockSize);
 
     // The synthesiser's MIDI buffer must never grow on the audio thread: room
     // for every event a block can hold, each note possibly with its note-off.
@@ -170,7 +187,9 @@ void Processor::prepareToPlay (double sampleRate, int maximumBlockSize)
     specGapCountdown = 0;
     specToneActive = false;
     specGapSamples = 0;
-    resetArpPosition();
+    // The sequencer restarts its timing but keeps its place in the pattern.
+    samplesUntilNextStep = 0.0;
+    arpStepCounter = 0;
     lastArpNote = -1;
     heldNotes.fill (false);
     heldNoteCount = 0;
@@ -261,7 +280,6 @@ void Processor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer
     if (programSelect != currentProgram.load())
     {
         pendingProgram.store (juce::jlimit (0, kNumPrograms - 1, programSelect));
-        programChangeUpdater.triggerAsyncUpdate();
         applyQueuedProgramChange();
         applySmootherSnaps();
     }
@@ -276,8 +294,9 @@ void Processor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer
 
     refreshVoiceParams();
 
-    // Phone-line filter coefficients follow their frequencies (effects chain).
+    updatePhoneFilterCoefficients();
 
+    takePatternEdits();
     syncActivePatternSlot();
 
     auto bpm = (double) readFloat (cachedParams.arpTempoBpm, params::defaults::arpTempoBpm);
@@ -302,11 +321,26 @@ void Processor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer
 
     publishKeyActivity();
 
-    applyDsp (buffer);
+    applyDspInChunks (buffer);
 
     captureScope (buffer);
 
     modWheelChanged = false;
+    publishPatternChanges();
+}
+
+void Processor::HandOverPoller::timerCallback() { owner.deliverAudioThreadRequests(); }
+
+void Processor::deliverAudioThreadRequests()
+{
+    if (pendingProgram.load() >= 0)
+        applyQueuedProgramChange();
+
+    if (dialToneDisablePending.load())
+        dialToneDisabler.handleAsyncUpdate();
+
+    if (paramUpdateFifo.getNumReady() > 0)
+        applyQueuedParamUpdates();
 }
 
 void Processor::publishKeyActivity()
@@ -329,20 +363,6 @@ bool Processor::isKeyActive (int keyIndex) const
     if (keyIndex < 0 || keyIndex >= kNumKeys)
         return false;
     return keyActive[(size_t) keyIndex].load (std::memory_order_relaxed);
-}
-
-//==============================================================================
-void Processor::getStateInformation (juce::MemoryBlock& destData)
-{
-    if (auto xml = parameters.copyState().createXml())
-        copyXmlToBinary (*xml, destData);
-}
-
-void Processor::setStateInformation (const void* data, int sizeInBytes)
-{
-    if (auto xml = getXmlFromBinary (data, sizeInBytes))
-        if (xml->hasTagName (parameters.state.getType()))
-            parameters.replaceState (juce::ValueTree::fromXml (*xml));
 }
 
 } // namespace velatone

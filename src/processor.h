@@ -8,12 +8,12 @@
 #include <atomic>
 #include <memory>
 
+#include "dtmfvoice.h"
 #include "parameters.h"
+#include "patterns.h"
 
 namespace velatone
 {
-class DtmfVoice;
-class DtmfSound;
 
 //==============================================================================
 /** A fixed-capacity list whose elements are constructed once with the owner, so
@@ -106,6 +106,24 @@ public:
 
     using EventList = StaticVector<TimedEvent, kMaxEvents>;
 
+    /** A controller or note, on one channel or any (0), that drives a parameter. */
+    struct MidiMapping
+    {
+        juce::String param;
+        int cc = 0;
+        int channel = 0;
+        bool note = false;
+    };
+
+    /** What a mapping to an on/off parameter remembers between messages. */
+    struct MidiToggleState
+    {
+        bool on = false;
+        bool wasHigh = false;
+    };
+
+    static constexpr int kMaxMidiMappings = 64;
+
     /** One queued parameter change for the message thread. */
     struct ParamUpdate
     {
@@ -160,6 +178,26 @@ public:
     /** Asks for the dial tone to be switched off, unless the keep-tone option is on. */
     void maybeDisableDialToneForKeypress();
 
+    //==============================================================================
+    // Phone-number patterns (message thread).
+
+    /** Replaces the active slot's pattern with `text` in the pattern syntax. */
+    void setArpPhoneNumber (const juce::String& text);
+    /** The active slot's pattern in its canonical form. */
+    juce::String getArpPhoneNumber() const;
+    void clearArpPattern();
+    int parseDigitToKeyIndex (juce::juce_wchar c) const;
+    void startArpRecording();
+    void stopArpRecording();
+    /** The step the sequencer chose last, -1 before the first. */
+    int getArpStepIndex() const;
+    int getActiveSlot() const noexcept { return activeSlot.load(); }
+    /** A copy of a slot as the message thread sees it. */
+    ArpSlot getArpSlot (int slot) const;
+
+    /** Copies the last 2048 output samples (mono), oldest first, into `out`. */
+    void getScopeSnapshot (std::vector<float>& out) const;
+
     void setKeepDialToneOn (bool shouldKeep) noexcept { keepDialToneOn.store (shouldKeep, std::memory_order_relaxed); }
     bool getKeepDialToneOn() const noexcept { return keepDialToneOn.load (std::memory_order_relaxed); }
 
@@ -176,6 +214,20 @@ public:
     // Parameter repair and the queue of parameter updates for the message thread.
 
     void sanitizeParameters (bool notifyHost);
+
+    //==============================================================================
+    // MIDI learn (message thread).
+
+    /** The next controller or note that arrives becomes the mapping of `paramId`. */
+    void beginMidiLearn (const juce::String& paramId);
+    void cancelMidiLearn();
+    bool isMidiLearnActive() const;
+    juce::String midiLearnTarget() const;
+    /** Never waits: false when the mapping list is busy or holds no mapping for the parameter. */
+    bool getMidiMappingForParam (const juce::String& paramId, MidiMapping& out) const;
+    void clearMidiMapping (const juce::String& paramId);
+    /** A copy of the mapping list, oldest first. */
+    std::vector<MidiMapping> getMidiMappings() const;
     void enqueueParamUpdate (const juce::String& paramId, float value, bool notifyHost);
     void applyQueuedParamUpdates();
 
@@ -204,6 +256,24 @@ private:
         {
         }
         void handleAsyncUpdate() override;
+
+    private:
+        Processor& owner;
+    };
+
+    // Posting to the message queue locks, may allocate and makes a system call, so
+    // the audio thread never does it: it leaves its requests in the atomics and
+    // queues above (pending program, dial-tone switch-off flag, parameter-update
+    // queue), and this timer on the message thread looks at them every few
+    // milliseconds and hands them to the updaters.
+    class HandOverPoller : public juce::Timer
+    {
+    public:
+        explicit HandOverPoller (Processor& p)
+            : owner (p)
+        {
+        }
+        void timerCallback() override;
 
     private:
         Processor& owner;
@@ -280,6 +350,9 @@ private:
     void prepareVoice (DtmfVoice& voice);
 
     /** Snaps a smoothed copy to `value`; carried out by the audio thread (see smootherSnaps). */
+    void requestDialToneSwitchOff (bool onMessageThread);
+    void deliverAudioThreadRequests();
+
     void requestSmootherSnap (SmoothedSlot slot, float value) noexcept;
     void applySmootherSnaps() noexcept;
     Smoothed& smootherFor (SmoothedSlot slot) noexcept;
@@ -288,6 +361,19 @@ private:
     const FactoryProgram& currentProgramRow() const noexcept;
     int midiChannel() const noexcept;
     int baseNote() const noexcept;
+
+    // MIDI learn and mappings.
+    void setMidiMappingInternal (const juce::String& paramId, int number, int channel, bool isNote);
+    bool handleMidiLearnCandidate (const juce::MidiMessage& m);
+    void applyMidiMapping (const juce::MidiMessage& m);
+    void appendMapping (const MidiMapping& mapping);
+    juce::String internParamId (const juce::String& paramId) const;
+
+    // Saved state.
+    juce::ValueTree createArpState() const;
+    juce::ValueTree createMappingState() const;
+    void restoreArpState (const juce::ValueTree& arp);
+    void restoreMappingState (const juce::ValueTree& mappings);
 
     // Event path (audio thread).
     void gatherKeyPresses();
@@ -302,7 +388,17 @@ private:
     void queueControllerAsParameter (juce::RangedAudioParameter* param, int controllerValue);
     void publishKeyActivity();
 
-    // Sequencer hooks (audio thread).
+    // Patterns: the message side.
+    void setArpPhoneNumberInternal (const juce::String& text, int slot, const juce::StringArray* velocities);
+    void setArpSlotLengthInternal (int slot, int length);
+    void markSlotEdited (int slot) noexcept;
+    void requestArpPositionReset();
+
+    // Sequencer (audio thread).
+    void takePatternEdits();
+    void publishPatternChanges();
+    void trimArpLength (int slot, int length);
+    int nextArpStepIndex (int numSteps);
     void syncActivePatternSlot();
     void prepareArpTiming (double& bpm);
     double rateDivisionFactor() const noexcept;
@@ -312,8 +408,19 @@ private:
     void recordArpStep (int keyIndex, float velocity);
 
     // Effects chain (audio thread).
+    void applyDspInChunks (juce::AudioBuffer<float>& buffer);
     void applyDsp (juce::AudioBuffer<float>& buffer);
     void renderDialTone (juce::AudioBuffer<float>& buffer, int numSamples);
+    void applyNoise (juce::AudioBuffer<float>& buffer, float amount);
+    void applySaturation (juce::AudioBuffer<float>& buffer, float amount);
+    void applyPhoneFilter (juce::AudioBuffer<float>& buffer, float mix);
+    void applyQuantize (juce::AudioBuffer<float>& buffer, int bits);
+    void applyStereoWidth (juce::AudioBuffer<float>& buffer, float widthPct);
+    void applyOutputGain (juce::AudioBuffer<float>& buffer, float gain, float modWheel);
+    void prepareEffects (double sampleRate, int maximumBlockSize);
+    void preparePhoneFilter (double sampleRate, int maximumBlockSize);
+    void updatePhoneFilterCoefficients();
+    void setPhoneFilterCoefficients (double sampleRate, double hp, double lp, double bp);
     void captureScope (const juce::AudioBuffer<float>& buffer);
 
     //==============================================================================
@@ -328,9 +435,18 @@ private:
 
     juce::AudioProcessorValueTreeState parameters;
 
-    juce::Synthesiser synth;
+    DtmfSynthesiser synth;
     std::array<DtmfVoice*, kNumVoices> voices {};
     DtmfSound* dtmfSound = nullptr;
+
+    // The phone-line filter: per channel a high-pass, low-pass and band-pass in
+    // series; both channels share the three coefficient sets.
+    using IirFilter = juce::dsp::IIR::Filter<float>;
+    using PhoneFilterChain = juce::dsp::ProcessorChain<IirFilter, IirFilter, IirFilter>;
+    static constexpr int kMaxEffectChannels = 2;
+    std::array<PhoneFilterChain, kMaxEffectChannels> phoneFilterChain;
+    std::array<juce::dsp::IIR::Coefficients<float>::Ptr, 3> phoneFilterCoefficients;
+    juce::AudioBuffer<float> phoneDryBuffer;
 
     juce::Random random;
     CachedParams cachedParams;
@@ -347,6 +463,11 @@ private:
     // smoothed copies belong to the audio thread, so those callers leave the new
     // value here and the audio thread snaps to it. NaN means "nothing waiting".
     std::array<std::atomic<float>, numSnappableSmoothers> smootherSnaps;
+
+    std::unique_ptr<juce::dsp::Oversampling<float>> oversampler;
+    int quantBits = -1;
+    float quantStep = 0.0f;
+    double lastPhoneHpFreq = 0.0, lastPhoneLpFreq = 0.0, lastPhoneBpFreq = 0.0;
 
     struct PendingNoteOff
     {
@@ -365,10 +486,25 @@ private:
     std::array<uint16_t, kMaxEvents> eventOrder {};
     juce::MidiBuffer synthMidi;
 
-    // Sequencer state.
-    int lastArpNote = -1;
+    // Pattern storage: `arpSlots` is the audio thread's, `sharedSlots` the message
+    // thread's; see the hand-over in processor_patterns.cpp.
+    std::array<ArpSlot, patterns::kNumSlots> arpSlots {};
+    std::array<ArpSlot, patterns::kNumSlots> sharedSlots {};
+    mutable juce::SpinLock patternLock;
+    uint32_t editedSlots = 0;      // guarded by patternLock
+    uint32_t unpublishedSlots = 0; // audio thread only
+    std::atomic<bool> patternEditsPending { false };
+    std::atomic<bool> arpResetRequested { false };
     bool arpRecording = false;
-    int activeSlot = 0;
+    std::atomic<int> activeSlot { 0 };
+
+    // The sequencer's position (audio thread only).
+    int arpStepIndex = -1;
+    bool arpForward = true;
+    double samplesUntilNextStep = 0.0;
+    int arpStepCounter = 0;
+    int lastArpNote = -1;
+    std::atomic<int> publishedArpStepIndex { -1 };
 
     int heldNoteCount = 0;
     std::array<bool, 128> heldNotes {};
@@ -407,10 +543,38 @@ private:
     std::array<ParamUpdate, kParamUpdateFifoSize> paramUpdates;
     ParamUpdateApplier paramUpdateApplier { *this };
 
+    // MIDI learn: the message thread changes the list and the learn target under
+    // their spin locks; the audio thread only ever tries them and gives up when busy.
+    // The list's storage never shrinks below 64, so changes on the audio thread
+    // (a learned mapping) do not allocate.
+    juce::Array<MidiMapping, juce::DummyCriticalSection, kMaxMidiMappings> midiMappings;
+    mutable juce::SpinLock mappingLock;
+    std::atomic<bool> midiLearnActive { false };
+    juce::String midiLearnParam;
+    mutable juce::SpinLock learnLock;
+    // Toggle memory by parameter ID, audio thread only. An entry for every on/off
+    // parameter is made up front, so that using a mapping never allocates.
+    juce::HashMap<juce::String, MidiToggleState> toggleStates;
+
     std::atomic<bool> programsInitialised { false };
     std::atomic<bool> reapplyProgramOnNextBlock { true };
 
+    // The scope ring: the audio thread writes a mono mix of every output sample
+    // and then publishes the write position (release); the editor reads the
+    // position (acquire) and copies the ring. Entries are relaxed atomics, since
+    // a snapshot may overlap a block being written.
+    static constexpr int kScopeSize = 2048;
+    std::array<std::atomic<float>, kScopeSize> scopeBuffer {};
+    std::atomic<int> scopeWritePos { 0 };
+
     double currentSampleRate = 44100.0;
+    // The largest block the effects chain's buffers were sized for; longer host
+    // blocks are processed in pieces of this size. 0 until the first preparation.
+    int preparedBlockSize = 0;
+
+    // Declared last, so it stops before anything it looks at goes away.
+    HandOverPoller handOverPoller { *this };
+    static constexpr int kHandOverPollMs = 5;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Processor)
 };

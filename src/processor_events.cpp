@@ -61,6 +61,10 @@ void Processor::gatherHostMidi (const juce::MidiBuffer& midiMessages)
             continue;
 
         const auto message = metadata.getMessage();
+        if (handleMidiLearnCandidate (message))
+            continue;
+
+        applyMidiMapping (message);
         events.push_back ({ metadata.samplePosition, message, false, -1 });
     }
 }
@@ -123,8 +127,8 @@ void Processor::handleEvent (const TimedEvent& event, int sample, juce::MidiBuff
 
     if (m.isProgramChange())
     {
+        // Applied by the next block or by the message thread's poll, whichever comes first.
         pendingProgram.store (juce::jlimit (0, kNumPrograms - 1, m.getProgramChangeNumber()));
-        programChangeUpdater.triggerAsyncUpdate();
         return;
     }
 
@@ -150,7 +154,7 @@ void Processor::handleEvent (const TimedEvent& event, int sample, juce::MidiBuff
 
     if (m.isNoteOn())
     {
-        maybeDisableDialToneForKeypress();
+        requestDialToneSwitchOff (false);
 
         const auto note = m.getNoteNumber();
         const auto velocity = (float) m.getVelocity() / kMaxMidiValue;
@@ -299,20 +303,30 @@ void Processor::extendPendingNoteOff (int note, int extraSamples)
 //==============================================================================
 void Processor::maybeDisableDialToneForKeypress()
 {
+    requestDialToneSwitchOff (true);
+}
+
+void Processor::requestDialToneSwitchOff (bool onMessageThread)
+{
     if (keepDialToneOn.load (std::memory_order_relaxed))
         return;
 
     if (! readSwitch (cachedParams.dialToneOn, false))
         return;
 
+    // Only the first request of a run gets through. On the audio thread the flag
+    // is all: the message thread's poll carries it out.
     auto expected = false;
-    if (dialToneDisablePending.compare_exchange_strong (expected, true))
+    if (dialToneDisablePending.compare_exchange_strong (expected, true) && onMessageThread)
         dialToneDisabler.triggerAsyncUpdate();
 }
 
 void Processor::DialToneDisabler::handleAsyncUpdate()
 {
-    owner.dialToneDisablePending.store (false);
+    // The poll and a keypad's own trigger may both arrive; the first one does the work.
+    if (! owner.dialToneDisablePending.exchange (false))
+        return;
+
     if (auto* param = owner.parameters.getParameter (params::dialToneOn))
         param->setValueNotifyingHost (0.0f);
 }

@@ -1,6 +1,7 @@
 #include "processor.h"
 
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 namespace velatone
@@ -115,6 +116,9 @@ void Processor::updateCachedParams()
     c.phoneFilterHPFreq = raw (params::phoneFilterHPFreq);
     c.phoneFilterLPFreq = raw (params::phoneFilterLPFreq);
     c.phoneFilterBPFreq = raw (params::phoneFilterBPFreq);
+
+    if (std::memcmp (&c, &cachedParams, sizeof (CachedParams)) != 0)
+        cachedParams = c;
 }
 
 //==============================================================================
@@ -206,8 +210,7 @@ void Processor::enqueueParamUpdate (const juce::String& paramId, float value, bo
     slot.paramId = paramId;
     slot.value = juce::jlimit (0.0f, 1.0f, value);
     slot.notifyHost = notifyHost;
-
-    paramUpdateApplier.triggerAsyncUpdate();
+    // No trigger from here: the message thread's poll drains the queue.
 }
 
 void Processor::applyQueuedParamUpdates()

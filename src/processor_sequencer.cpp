@@ -6,6 +6,7 @@
 
 namespace velatone
 {
+using detail::readFloat;
 using detail::readInt;
 using detail::readSwitch;
 
@@ -15,11 +16,6 @@ namespace
     constexpr double kDefaultBeatsPerStep = 0.5;
     constexpr double kTransportJumpBeats = 0.5;
 } // namespace
-
-void Processor::syncActivePatternSlot()
-{
-    activeSlot = juce::jlimit (0, 7, readInt (cachedParams.arpPatternSlot, params::defaults::arpPatternSlot));
-}
 
 void Processor::prepareArpTiming (double& bpm)
 {
@@ -85,19 +81,132 @@ void Processor::releaseArpNoteIfDisabled()
 
     events.push_back ({ 0, juce::MidiMessage::noteOff (midiChannel(), lastArpNote), true, -1 });
     lastArpNote = -1;
-}
-
-void Processor::processArpeggiator (EventList&, int, double)
-{
-    // The pattern player arrives with the sequencer.
+    samplesUntilNextStep = 0.0;
 }
 
 void Processor::resetArpPosition()
 {
+    arpStepIndex = -1;
+    samplesUntilNextStep = 0.0;
+    arpStepCounter = 0;
+    arpForward = true;
+    lastArpNote = -1;
+    publishedArpStepIndex.store (-1, std::memory_order_relaxed);
 }
 
-void Processor::recordArpStep (int, float)
+void Processor::requestArpPositionReset()
 {
+    arpResetRequested.store (true);
+}
+
+int Processor::getArpStepIndex() const
+{
+    return publishedArpStepIndex.load (std::memory_order_relaxed);
+}
+
+int Processor::nextArpStepIndex (int numSteps)
+{
+    const auto previous = arpStepIndex;
+    const auto mode = juce::jlimit (0, 3, readInt (cachedParams.arpPlayMode, params::defaults::arpPlayMode));
+
+    switch (mode)
+    {
+        case 1: // Reverse: the first pass after a reset starts on the last step
+            return previous < 0 ? numSteps - 1 : (previous + numSteps - 1) % numSteps;
+
+        case 2: // PingPong: each end step plays twice at the turn
+        {
+            if (arpForward)
+            {
+                const auto up = previous + 1;
+                arpForward = up < numSteps;
+                return up < numSteps ? up : numSteps - 1;
+            }
+            arpForward = previous <= 0;
+            return previous > 0 ? previous - 1 : 0;
+        }
+
+        case 3: // Random
+            return random.nextInt (numSteps);
+
+        default: // Forward
+            return (previous + 1) % numSteps;
+    }
+}
+
+void Processor::processArpeggiator (EventList& eventList, int numSamples, double samplesPerStep)
+{
+    if (! readSwitch (cachedParams.arpEnabled, params::defaults::arpEnabled))
+        return;
+
+    const auto& slot = arpSlots[(size_t) juce::jlimit (0, patterns::kNumSlots - 1, activeSlot.load (std::memory_order_relaxed))];
+    const auto numSteps = slot.arpStepCount;
+    if (numSteps <= 0)
+        return;
+
+    const auto channel = midiChannel();
+
+    if (cachedParams.arpLatch != nullptr && ! readSwitch (cachedParams.arpLatch, false) && heldNoteCount == 0)
+    {
+        if (lastArpNote >= 0)
+        {
+            eventList.push_back ({ 0, juce::MidiMessage::noteOff (channel, lastArpNote), true, -1 });
+            lastArpNote = -1;
+        }
+        return;
+    }
+
+    auto swing = juce::jlimit (0.0, 1.0, (double) readFloat (cachedParams.swingPct, params::defaults::swingPct) / 100.0);
+    auto gateFraction = juce::jlimit (0.0, 100.0, (double) readFloat (cachedParams.arpGatePct, 100.0f)) * 0.01;
+    if (! std::isfinite (swing))
+        swing = 0.0;
+    if (! std::isfinite (gateFraction))
+        gateFraction = 1.0;
+    const auto base = baseNote();
+
+    auto pos = 0;
+    while (pos < numSamples)
+    {
+        while (samplesUntilNextStep <= 0.0)
+        {
+            const auto index = nextArpStepIndex (numSteps);
+            arpStepIndex = index;
+
+            auto width = samplesPerStep;
+            if (swing > 0.0)
+                width = samplesPerStep * ((arpStepCounter % 2) != 0 ? 1.0 + swing / 2.0 : 1.0 - swing / 2.0);
+
+            const auto gateSamples = std::max (1, (int) std::round (width * gateFraction));
+            const auto& step = slot.arpSteps[(size_t) juce::jlimit (0, numSteps - 1, index)];
+
+            if (step.isTie && lastArpNote >= 0)
+            {
+                extendPendingNoteOff (lastArpNote, gateSamples);
+            }
+            else if (! step.isRest && step.keyIndex >= 0)
+            {
+                const auto note = base + step.keyIndex;
+                if (lastArpNote >= 0)
+                    eventList.push_back ({ pos, juce::MidiMessage::noteOff (channel, lastArpNote), true, -1 });
+                eventList.push_back ({ pos, juce::MidiMessage::noteOn (channel, note, step.velocity), true, gateSamples });
+                lastArpNote = note;
+            }
+            else if (lastArpNote >= 0)
+            {
+                eventList.push_back ({ pos, juce::MidiMessage::noteOff (channel, lastArpNote), true, -1 });
+                lastArpNote = -1;
+            }
+
+            ++arpStepCounter;
+            samplesUntilNextStep += width;
+        }
+
+        const auto advance = std::min ((int) std::ceil (samplesUntilNextStep), numSamples - pos);
+        samplesUntilNextStep -= advance;
+        pos += advance;
+    }
+
+    publishedArpStepIndex.store (arpStepIndex, std::memory_order_relaxed);
 }
 
 } // namespace velatone

@@ -59,11 +59,14 @@ TEST_F (ProcessorTest, AnswersTheHostsPlainQuestions)
     EXPECT_TRUE (out->isEnabled());
 }
 
-TEST_F (ProcessorTest, AcceptsAnyEnabledMainOutput)
+// The effects chain is built for one or two channels.
+TEST_F (ProcessorTest, AcceptsMonoAndStereoOutputsOnly)
 {
     EXPECT_TRUE (processor->checkBusesLayoutSupported (outputLayout (juce::AudioChannelSet::mono())));
     EXPECT_TRUE (processor->checkBusesLayoutSupported (outputLayout (juce::AudioChannelSet::stereo())));
     EXPECT_FALSE (processor->checkBusesLayoutSupported (outputLayout (juce::AudioChannelSet::disabled())));
+    EXPECT_FALSE (processor->checkBusesLayoutSupported (outputLayout (juce::AudioChannelSet::create5point1())));
+    EXPECT_FALSE (processor->checkBusesLayoutSupported (outputLayout (juce::AudioChannelSet::quadraphonic())));
 }
 
 // The MIDI output carries the notes the voices play, on the arpeggiator's
@@ -199,8 +202,7 @@ TEST_F (ProcessorTest, MessageThreadCallsWhileAudioRunsStaySafe)
                                processor->processBlock (audioBuffer, midi);
                                ++n;
                                blocks.store (n);
-                           }
-                       });
+                           } });
 
     for (int i = 0; i < 200; ++i)
     {

@@ -16,23 +16,9 @@ void dispatchMessages (int milliseconds)
     juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);
 }
 
-namespace
-{
-    struct NoOpUpdater : juce::AsyncUpdater
-    {
-        void handleAsyncUpdate() override {}
-    };
-} // namespace
-
 void ProcessorTest::SetUp()
 {
     juceInit = std::make_unique<juce::ScopedJuceInitialiser_GUI>();
-
-    // The message queue sizes its storage at the first post of a run; do that
-    // here, as any host's message thread has long done before audio starts.
-    NoOpUpdater warmUp;
-    warmUp.triggerAsyncUpdate();
-    dispatchMessages (1);
 
     processor = std::make_unique<Processor>();
 }

@@ -25,6 +25,34 @@ public:
     static float modWheelTarget (const Processor& p) { return p.modWheelTarget; }
 
     static void setOutputGainSmoothed (Processor& p, float value) { p.outputGainSmoothed.setCurrentAndTargetValue (value); }
+
+    /** Runs the event path alone on a hand-built list, as the block does after gathering. */
+    static void processMidiEvents (Processor& p, const Processor::EventList& events, juce::MidiBuffer& out,
+                                   int numSamples, Processor::ToneMode mode, int toneSamples)
+    {
+        p.processMidiEvents (events, out, numSamples, mode, toneSamples);
+    }
+    static int pendingNoteOffCount (const Processor& p) { return p.pendingNoteOffCount; }
+    static bool dialToneDisablePending (const Processor& p) { return p.dialToneDisablePending.load(); }
+    static int busyVoiceCount (const Processor& p)
+    {
+        int busy = 0;
+        for (int i = 0; i < p.synth.getNumVoices(); ++i)
+            if (p.synth.getVoice (i)->isVoiceActive())
+                ++busy;
+        return busy;
+    }
+
+    /** Runs the effects chain alone over `buffer`, as the block does after the voices. */
+    static void applyEffects (Processor& p, juce::AudioBuffer<float>& buffer) { p.applyDspInChunks (buffer); }
+    static void applyPhoneFilter (Processor& p, juce::AudioBuffer<float>& buffer, float mix) { p.applyPhoneFilter (buffer, mix); }
+    static void updatePhoneFilterCoefficients (Processor& p) { p.updatePhoneFilterCoefficients(); }
+    static void captureScope (Processor& p, const juce::AudioBuffer<float>& buffer) { p.captureScope (buffer); }
+    static void setModWheel (Processor& p, float target)
+    {
+        p.modWheelTarget = target;
+        p.modWheelChanged = true;
+    }
 };
 
 namespace test

@@ -1,0 +1,184 @@
+#include "processor.h"
+
+#include "processor_reading.h"
+#include "state_reader.h"
+
+namespace velatone
+{
+using detail::readInt;
+
+namespace
+{
+    const juce::Identifier kStateType { "STATE" };
+    const juce::Identifier kParamsType { "PARAMS" };
+    const juce::Identifier kArpType { "ARP" };
+    const juce::Identifier kMappingsType { "MIDI_MAPPINGS" };
+    const juce::Identifier kMapType { "MAP" };
+    const juce::Identifier kVersion { "version" };
+    const juce::Identifier kActiveSlot { "activeSlot" };
+    const juce::Identifier kParam { "param" };
+    const juce::Identifier kCc { "cc" };
+    const juce::Identifier kChannel { "channel" };
+    const juce::Identifier kNote { "note" };
+
+    constexpr int kStateVersion = 1;
+    constexpr int kZlibCompressionLevel = -1; // the library's default
+    constexpr int kZlibWindowBits = 0;        // zlib format, not gzip
+    constexpr float kMaxMidiValue = 127.0f;
+
+    juce::Identifier slotProperty (const char* name, int slot) { return juce::String (name) + juce::String (slot); }
+
+    juce::String velocityList (const ArpSlot& slot)
+    {
+        juce::StringArray tokens;
+        for (int i = 0; i < slot.arpStepCount; ++i)
+        {
+            const auto& step = slot.arpSteps[(size_t) i];
+            const auto value = step.isRest ? 0 : juce::roundToInt (juce::jlimit (0.0f, 1.0f, step.velocity) * kMaxMidiValue);
+            tokens.add (juce::String (value));
+        }
+        return tokens.joinIntoString (",");
+    }
+} // namespace
+
+//==============================================================================
+juce::ValueTree Processor::createArpState() const
+{
+    juce::ValueTree arp (kArpType);
+    arp.setProperty (kActiveSlot, activeSlot.load(), nullptr);
+
+    for (int i = 0; i < patterns::kNumSlots; ++i)
+    {
+        const auto slot = getArpSlot (i);
+        arp.setProperty (slotProperty ("pattern", i), slot.text(), nullptr);
+        arp.setProperty (slotProperty ("length", i), slot.arpSlotLength, nullptr);
+        arp.setProperty (slotProperty ("velocities", i), velocityList (slot), nullptr);
+    }
+    return arp;
+}
+
+juce::ValueTree Processor::createMappingState() const
+{
+    juce::ValueTree mappings (kMappingsType);
+    for (const auto& mapping : getMidiMappings())
+    {
+        juce::ValueTree map (kMapType);
+        map.setProperty (kParam, mapping.param, nullptr);
+        map.setProperty (kCc, mapping.cc, nullptr);
+        map.setProperty (kChannel, mapping.channel, nullptr);
+        map.setProperty (kNote, mapping.note, nullptr);
+        mappings.appendChild (map, nullptr);
+    }
+    return mappings;
+}
+
+void Processor::getStateInformation (juce::MemoryBlock& destData)
+{
+    juce::ValueTree state (kStateType);
+    state.setProperty (kVersion, kStateVersion, nullptr);
+    state.appendChild (parameters.copyState(), nullptr);
+    state.appendChild (createArpState(), nullptr);
+    state.appendChild (createMappingState(), nullptr);
+
+    destData.reset();
+    juce::MemoryOutputStream out (destData, false);
+    {
+        juce::GZIPCompressorOutputStream zipper (out, kZlibCompressionLevel, kZlibWindowBits);
+        state.writeToStream (zipper);
+        zipper.flush();
+    }
+}
+
+//==============================================================================
+void Processor::restoreArpState (const juce::ValueTree& arp)
+{
+    const auto active = juce::jlimit (0, patterns::kNumSlots - 1, (int) arp.getProperty (kActiveSlot, 0));
+    activeSlot.store (active);
+
+    for (int i = 0; i < patterns::kNumSlots; ++i)
+    {
+        setArpSlotLengthInternal (i, (int) arp.getProperty (slotProperty ("length", i), ArpSlot::kDefaultLength));
+
+        juce::StringArray velocities;
+        velocities.addTokens (arp.getProperty (slotProperty ("velocities", i), {}).toString(), ",", {});
+        setArpPhoneNumberInternal (arp.getProperty (slotProperty ("pattern", i), {}).toString(), i, &velocities);
+    }
+
+    auto setNotifying = [this] (const char* id, float plain)
+    {
+        if (auto* param = parameters.getParameter (id))
+            param->setValueNotifyingHost (juce::jlimit (0.0f, 1.0f, param->convertTo0to1 (plain)));
+    };
+    setNotifying (params::arpPatternSlot, (float) active);
+    setNotifying (params::arpPatternLength, (float) getArpSlot (active).arpSlotLength);
+}
+
+void Processor::restoreMappingState (const juce::ValueTree& mappings)
+{
+    // Built outside the lock, so the audio thread's try-lock is never held off for long.
+    juce::Array<MidiMapping, juce::DummyCriticalSection, kMaxMidiMappings> restored;
+    restored.ensureStorageAllocated (kMaxMidiMappings);
+
+    for (const auto& child : mappings)
+    {
+        if (! child.hasType (kMapType))
+            continue;
+
+        const auto param = child.getProperty (kParam, {}).toString();
+        const auto cc = (int) child.getProperty (kCc, -1);
+        if (param.isEmpty() || cc < 0 || cc > 127)
+            continue;
+
+        if (restored.size() >= kMaxMidiMappings)
+            restored.remove (0);
+        restored.add ({ internParamId (param), cc, (int) child.getProperty (kChannel, 0), (bool) child.getProperty (kNote, false) });
+    }
+
+    const juce::SpinLock::ScopedLockType lock (mappingLock);
+    midiMappings.swapWith (restored);
+}
+
+void Processor::setStateInformation (const void* data, int sizeInBytes)
+{
+    if (sizeInBytes <= 0)
+        return;
+
+    const auto tree = state::readCompressedTree (data, (size_t) sizeInBytes);
+    if (! tree.isValid())
+        return;
+
+    juce::ValueTree params, arp, mappings;
+    if (tree.hasType (kStateType))
+    {
+        params = tree.getChildWithName (kParamsType);
+        arp = tree.getChildWithName (kArpType);
+        mappings = tree.getChildWithName (kMappingsType);
+    }
+    else if (tree.hasType (kParamsType))
+    {
+        params = tree;
+    }
+
+    if (params.isValid() && params.hasType (kParamsType))
+    {
+        parameters.replaceState (params.createCopy());
+        updateCachedParams();
+        currentProgram.store (juce::jlimit (0, kNumPrograms - 1, readInt (cachedParams.programSelect, 0)));
+        applyProgramChange (currentProgram.load(), true);
+        reapplyProgramOnNextBlock.store (true);
+    }
+
+    sanitizeParameters (true);
+
+    if (arp.isValid())
+        restoreArpState (arp);
+
+    if (mappings.isValid())
+        restoreMappingState (mappings);
+
+    if (cachedParams.programSelect != nullptr)
+        currentProgram.store (juce::jlimit (0, kNumPrograms - 1, readInt (cachedParams.programSelect, 0)));
+    programsInitialised.store (true);
+}
+
+} // namespace velatone
