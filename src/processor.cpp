@@ -46,7 +46,7 @@ Processor::Processor()
 
     std::copy (kFactoryPrograms.begin(), kFactoryPrograms.end(), factoryPrograms.begin());
 
-    midiMappings.ensureStorageAllocated (kMaxMidiMappings);
+    midiMappings.reserve ((size_t) kMaxMidiMappings);
     for (auto* param : getParameters())
         if (auto* toggle = dynamic_cast<juce::AudioParameterBool*> (param))
             toggleStates.set (toggle->paramID, {});

@@ -500,6 +500,7 @@ private:
 
     // The sequencer's position (audio thread only).
     int arpStepIndex = -1;
+    int upcomingArpStepIndex = -1;
     bool arpForward = true;
     double samplesUntilNextStep = 0.0;
     int arpStepCounter = 0;
@@ -545,9 +546,9 @@ private:
 
     // MIDI learn: the message thread changes the list and the learn target under
     // their spin locks; the audio thread only ever tries them and gives up when busy.
-    // The list's storage never shrinks below 64, so changes on the audio thread
-    // (a learned mapping) do not allocate.
-    juce::Array<MidiMapping, juce::DummyCriticalSection, kMaxMidiMappings> midiMappings;
+    // The list's storage is reserved for 64 and never shrinks, so changes on the
+    // audio thread (a learned mapping) do not allocate.
+    std::vector<MidiMapping> midiMappings;
     mutable juce::SpinLock mappingLock;
     std::atomic<bool> midiLearnActive { false };
     juce::String midiLearnParam;

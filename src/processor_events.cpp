@@ -188,6 +188,14 @@ void Processor::handleEvent (const TimedEvent& event, int sample, juce::MidiBuff
     if (m.isNoteOff())
     {
         const auto note = m.getNoteNumber();
+
+        // A sequencer tie: the held note is lengthened, nothing is sent.
+        if (event.fromArp && event.gateSamples > 0)
+        {
+            extendPendingNoteOff (note, event.gateSamples - 1);
+            return;
+        }
+
         if (! event.fromArp && heldNotes[(size_t) note])
         {
             heldNotes[(size_t) note] = false;

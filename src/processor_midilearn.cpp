@@ -67,16 +67,16 @@ std::vector<Processor::MidiMapping> Processor::getMidiMappings() const
 void Processor::clearMidiMapping (const juce::String& paramId)
 {
     const juce::SpinLock::ScopedLockType lock (mappingLock);
-    midiMappings.removeIf ([&paramId] (const MidiMapping& m)
+    std::erase_if (midiMappings, [&paramId] (const MidiMapping& m)
                            { return m.param == paramId; });
 }
 
 void Processor::appendMapping (const MidiMapping& mapping)
 {
     // Called with mappingLock held.
-    if (midiMappings.size() >= kMaxMidiMappings)
-        midiMappings.remove (0);
-    midiMappings.add (mapping);
+    if (midiMappings.size() >= (size_t) kMaxMidiMappings)
+        midiMappings.erase (midiMappings.begin());
+    midiMappings.push_back (mapping);
 }
 
 void Processor::setMidiMappingInternal (const juce::String& paramId, int number, int channel, bool isNote)
@@ -85,7 +85,7 @@ void Processor::setMidiMappingInternal (const juce::String& paramId, int number,
         return;
 
     const juce::SpinLock::ScopedLockType lock (mappingLock);
-    midiMappings.removeIf ([&paramId] (const MidiMapping& m)
+    std::erase_if (midiMappings, [&paramId] (const MidiMapping& m)
                            { return m.param == paramId; });
     appendMapping ({ paramId, number, juce::jlimit (0, 16, channel), isNote });
 }
@@ -124,7 +124,7 @@ bool Processor::handleMidiLearnCandidate (const juce::MidiMessage& m)
     if (! lock.isLocked())
         return false;
 
-    midiMappings.removeIf ([&param] (const MidiMapping& mapping)
+    std::erase_if (midiMappings, [&param] (const MidiMapping& mapping)
                            { return mapping.param == param; });
     appendMapping ({ param, number, juce::jlimit (0, 16, m.getChannel()), isNote });
     midiLearnActive.store (false);

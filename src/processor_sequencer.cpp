@@ -87,6 +87,7 @@ void Processor::releaseArpNoteIfDisabled()
 void Processor::resetArpPosition()
 {
     arpStepIndex = -1;
+    upcomingArpStepIndex = -1;
     samplesUntilNextStep = 0.0;
     arpStepCounter = 0;
     arpForward = true;
@@ -169,19 +170,31 @@ void Processor::processArpeggiator (EventList& eventList, int numSamples, double
     {
         while (samplesUntilNextStep <= 0.0)
         {
-            const auto index = nextArpStepIndex (numSteps);
+            // The step after this one is chosen now, so that a note followed by
+            // a tie can be held into it.
+            const auto index = upcomingArpStepIndex >= 0 ? upcomingArpStepIndex : nextArpStepIndex (numSteps);
             arpStepIndex = index;
+            upcomingArpStepIndex = nextArpStepIndex (numSteps);
 
             auto width = samplesPerStep;
             if (swing > 0.0)
                 width = samplesPerStep * ((arpStepCounter % 2) != 0 ? 1.0 + swing / 2.0 : 1.0 - swing / 2.0);
 
-            const auto gateSamples = std::max (1, (int) std::round (width * gateFraction));
             const auto& step = slot.arpSteps[(size_t) juce::jlimit (0, numSteps - 1, index)];
+            const auto& following = slot.arpSteps[(size_t) juce::jlimit (0, numSteps - 1, upcomingArpStepIndex)];
+
+            // A note that the next step ties holds until that step's first sample,
+            // where the tie (handled before the note-offs of that sample) lengthens
+            // it again; any other note lasts its gate.
+            auto gateSamples = std::max (1, (int) std::round (width * gateFraction));
+            if (following.isTie)
+                gateSamples = (int) std::ceil (samplesUntilNextStep + width) + 1;
 
             if (step.isTie && lastArpNote >= 0)
             {
-                extendPendingNoteOff (lastArpNote, gateSamples);
+                // Carried out in sample order by the event handling: the held note's
+                // note-off then becomes due gateSamples after this step's start.
+                eventList.push_back ({ pos, juce::MidiMessage::noteOff (channel, lastArpNote), true, gateSamples });
             }
             else if (! step.isRest && step.keyIndex >= 0)
             {

@@ -116,8 +116,8 @@ void Processor::restoreArpState (const juce::ValueTree& arp)
 void Processor::restoreMappingState (const juce::ValueTree& mappings)
 {
     // Built outside the lock, so the audio thread's try-lock is never held off for long.
-    juce::Array<MidiMapping, juce::DummyCriticalSection, kMaxMidiMappings> restored;
-    restored.ensureStorageAllocated (kMaxMidiMappings);
+    std::vector<MidiMapping> restored;
+    restored.reserve ((size_t) kMaxMidiMappings);
 
     for (const auto& child : mappings)
     {
@@ -129,13 +129,13 @@ void Processor::restoreMappingState (const juce::ValueTree& mappings)
         if (param.isEmpty() || cc < 0 || cc > 127)
             continue;
 
-        if (restored.size() >= kMaxMidiMappings)
-            restored.remove (0);
-        restored.add ({ internParamId (param), cc, (int) child.getProperty (kChannel, 0), (bool) child.getProperty (kNote, false) });
+        if (restored.size() >= (size_t) kMaxMidiMappings)
+            restored.erase (restored.begin());
+        restored.push_back ({ internParamId (param), cc, (int) child.getProperty (kChannel, 0), (bool) child.getProperty (kNote, false) });
     }
 
     const juce::SpinLock::ScopedLockType lock (mappingLock);
-    midiMappings.swapWith (restored);
+    midiMappings.swap (restored);
 }
 
 void Processor::setStateInformation (const void* data, int sizeInBytes)

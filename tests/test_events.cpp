@@ -77,7 +77,7 @@ TEST_F (EventTest, OneShotGivesEveryPressTheToneDuration)
     EXPECT_LT (peakLevel (twice.channel (0, 9599 + samples (15.0)), samples (60.0)), kSilence);
 }
 
-// Spec: a tone of at least 40 ms, then at least 40 ms of silence during which
+// Spec mode: a tone of at least 40 ms, then at least 40 ms of silence during which
 // presses are ignored; the first press after the gap is played.
 TEST_F (EventTest, SpecKeepsFortyMillisecondTonesAndGaps)
 {

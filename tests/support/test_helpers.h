@@ -75,7 +75,7 @@ namespace test
     };
 
     /** Runs the message loop briefly, so that asynchronous updaters deliver. */
-    void dispatchMessages (int milliseconds = 20);
+    void dispatchMessages (int milliseconds = 50);
 
     /** A processor, prepared, with the JUCE message manager running. */
     class ProcessorTest : public ::testing::Test

@@ -1,0 +1,377 @@
+#include "support/test_helpers.h"
+
+#include "state_reader.h"
+
+namespace velatone::test
+{
+namespace
+{
+    juce::MemoryBlock saveState (Processor& p)
+    {
+        juce::MemoryBlock block;
+        p.getStateInformation (block);
+        return block;
+    }
+
+    juce::ValueTree decode (const juce::MemoryBlock& block)
+    {
+        juce::MemoryInputStream in (block, false);
+        juce::GZIPDecompressorInputStream unzipper (in);
+        return juce::ValueTree::readFromStream (unzipper);
+    }
+
+    juce::MemoryBlock compress (const juce::ValueTree& tree)
+    {
+        juce::MemoryBlock block;
+        juce::MemoryOutputStream out (block, false);
+        {
+            juce::GZIPCompressorOutputStream zipper (out, -1, 0);
+            tree.writeToStream (zipper);
+        }
+        return block;
+    }
+
+    juce::MemoryBlock compressBytes (const juce::MemoryBlock& plain)
+    {
+        juce::MemoryBlock block;
+        juce::MemoryOutputStream out (block, false);
+        {
+            juce::GZIPCompressorOutputStream zipper (out, -1, 0);
+            zipper.write (plain.getData(), plain.getSize());
+        }
+        return block;
+    }
+
+    void restore (Processor& p, const juce::MemoryBlock& block)
+    {
+        p.setStateInformation (block.getData(), (int) block.getSize());
+    }
+
+    class StateTest : public ProcessorTest
+    {
+    protected:
+        void fillEverything()
+        {
+            for (int slot = 0; slot < 8; ++slot)
+            {
+                setPlainValue ("arpPatternSlot", (float) slot);
+                setPlainValue ("arpPatternLength", (float) (9 + slot));
+                renderBlock();
+                processor->setArpPhoneNumber (juce::String ("12.3_*#ABCD0987654").substring (slot));
+                renderBlock();
+            }
+            setPlainValue ("arpPatternSlot", 5.0f);
+            renderBlock();
+
+            processor->beginMidiLearn ("noiseAmount");
+            sendMidi (juce::MidiMessage::controllerEvent (3, 7, 0));
+            processor->beginMidiLearn ("arpEnabled");
+            sendMidi (juce::MidiMessage::noteOn (2, 64, 1.0f));
+        }
+
+        void sendMidi (const juce::MidiMessage& m)
+        {
+            juce::MidiBuffer midi;
+            midi.addEvent (m, 0);
+            renderBlock (midi);
+        }
+
+        struct Snapshot
+        {
+            std::vector<juce::String> texts;
+            std::vector<int> lengths;
+            std::vector<std::vector<float>> velocities;
+            int activeSlot;
+            std::vector<Processor::MidiMapping> mappings;
+        };
+
+        Snapshot snapshot (Processor& p)
+        {
+            Snapshot s;
+            for (int i = 0; i < 8; ++i)
+            {
+                const auto slot = p.getArpSlot (i);
+                s.texts.push_back (slot.text());
+                s.lengths.push_back (slot.arpSlotLength);
+                std::vector<float> v;
+                // A rest is saved as velocity 0, whatever it held: it sounds nothing.
+                for (int j = 0; j < slot.arpStepCount; ++j)
+                    v.push_back (slot.arpSteps[(size_t) j].isRest ? 0.0f : slot.arpSteps[(size_t) j].velocity);
+                s.velocities.push_back (v);
+            }
+            s.activeSlot = p.getActiveSlot();
+            s.mappings = p.getMidiMappings();
+            return s;
+        }
+
+        static void expectSame (const Snapshot& a, const Snapshot& b)
+        {
+            EXPECT_EQ (a.texts, b.texts);
+            EXPECT_EQ (a.lengths, b.lengths);
+            EXPECT_EQ (a.velocities, b.velocities);
+            EXPECT_EQ (a.activeSlot, b.activeSlot);
+            ASSERT_EQ (a.mappings.size(), b.mappings.size());
+            for (size_t i = 0; i < a.mappings.size(); ++i)
+            {
+                EXPECT_EQ (a.mappings[i].param, b.mappings[i].param);
+                EXPECT_EQ (a.mappings[i].cc, b.mappings[i].cc);
+                EXPECT_EQ (a.mappings[i].channel, b.mappings[i].channel);
+                EXPECT_EQ (a.mappings[i].note, b.mappings[i].note);
+            }
+        }
+    };
+} // namespace
+
+// The block's format, read by hand: a zlib stream holding one value tree.
+TEST_F (StateTest, FreshStateHasTheDocumentedLayout)
+{
+    const auto tree = decode (saveState (*processor));
+    ASSERT_TRUE (tree.hasType ("STATE"));
+    EXPECT_EQ ((int) tree.getProperty ("version"), 1);
+    ASSERT_EQ (tree.getNumChildren(), 3);
+    EXPECT_TRUE (tree.getChild (0).hasType ("PARAMS"));
+    EXPECT_TRUE (tree.getChild (1).hasType ("ARP"));
+    EXPECT_TRUE (tree.getChild (2).hasType ("MIDI_MAPPINGS"));
+    EXPECT_EQ (tree.getChild (2).getNumChildren(), 0);
+    EXPECT_EQ (tree.getChild (0).getNumChildren(), 32) << "one entry per parameter";
+
+    const auto arp = tree.getChild (1);
+    ASSERT_EQ (arp.getNumProperties(), 25);
+    EXPECT_EQ (arp.getPropertyName (0).toString(), "activeSlot");
+    for (int i = 0; i < 8; ++i)
+    {
+        EXPECT_EQ (arp.getPropertyName (1 + 3 * i).toString(), "pattern" + juce::String (i));
+        EXPECT_EQ (arp.getPropertyName (2 + 3 * i).toString(), "length" + juce::String (i));
+        EXPECT_EQ (arp.getPropertyName (3 + 3 * i).toString(), "velocities" + juce::String (i));
+        EXPECT_EQ ((int) arp.getProperty ("length" + juce::String (i)), 8);
+        if (i > 0)
+        {
+            EXPECT_EQ (arp.getProperty ("pattern" + juce::String (i)).toString(), "");
+            EXPECT_EQ (arp.getProperty ("velocities" + juce::String (i)).toString(), "");
+        }
+    }
+    EXPECT_EQ ((int) arp.getProperty ("activeSlot"), 0);
+    EXPECT_EQ (arp.getProperty ("pattern0").toString(), "5551234");
+    EXPECT_EQ (arp.getProperty ("velocities0").toString(), "127,127,127,127,127,127,127");
+}
+
+TEST_F (StateTest, RoundTripReproducesPatternsMappingsAndBytes)
+{
+    prepare();
+    renderBlock();
+    fillEverything();
+
+    const auto before = snapshot (*processor);
+    ASSERT_EQ (before.activeSlot, 5);
+    ASSERT_EQ (before.mappings.size(), 2u);
+    const auto saved = saveState (*processor);
+
+    auto other = std::make_unique<Processor>();
+    restore (*other, saved);
+    expectSame (before, snapshot (*other));
+
+    const auto tree = decode (saved);
+    const auto map = tree.getChild (2).getChild (0);
+    EXPECT_EQ (map.getProperty ("param").toString(), "noiseAmount");
+    EXPECT_EQ ((int) map.getProperty ("cc"), 7);
+    EXPECT_EQ ((int) map.getProperty ("channel"), 3);
+    EXPECT_FALSE ((bool) map.getProperty ("note"));
+
+    // Hosts compare states: saving right after a restore gives the same bytes.
+    EXPECT_EQ (saveState (*other), saved);
+}
+
+TEST_F (StateTest, VelocitiesAreSavedAsMidiValuesAndRestsAsZero)
+{
+    auto tree = decode (saveState (*processor));
+    auto arp = tree.getChildWithName ("ARP");
+    arp.setProperty ("pattern0", "5.5_", nullptr);
+    arp.setProperty ("velocities0", "64, 100,x", nullptr);
+    restore (*processor, compress (tree));
+
+    const auto slot = processor->getArpSlot (0);
+    ASSERT_EQ (slot.text(), "5.5_");
+    EXPECT_FLOAT_EQ (slot.arpSteps[0].velocity, 64.0f / 127.0f);
+    EXPECT_FLOAT_EQ (slot.arpSteps[1].velocity, 100.0f / 127.0f) << "tokens are trimmed";
+    EXPECT_FLOAT_EQ (slot.arpSteps[2].velocity, 0.0f) << "a token that is not a number reads 0";
+    EXPECT_FLOAT_EQ (slot.arpSteps[3].velocity, 1.0f) << "a missing token gives 1.0";
+
+    const auto again = decode (saveState (*processor)).getChildWithName ("ARP");
+    EXPECT_EQ (again.getProperty ("velocities0").toString(), "64,0,0,127") << "the rest saves as 0";
+}
+
+TEST_F (StateTest, RestoredProgramReplacesItsHandSetValues)
+{
+    prepare();
+    renderBlock();
+    setPlainValue ("outputGain", 1.5f);
+    setPlainValue ("attackMs", 7.0f);
+    const auto saved = saveState (*processor);
+
+    auto other = std::make_unique<Processor>();
+    restore (*other, saved);
+    const auto& tree = other->getValueTreeState();
+    EXPECT_FLOAT_EQ (tree.getRawParameterValue ("outputGain")->load(), 0.8f) << "the program's value";
+    EXPECT_FLOAT_EQ (tree.getRawParameterValue ("attackMs")->load(), 7.0f) << "not a program parameter";
+}
+
+TEST_F (StateTest, BareParameterTreeLeavesPatternsAndMappingsAlone)
+{
+    prepare();
+    renderBlock();
+    fillEverything();
+    const auto before = snapshot (*processor);
+
+    auto params = decode (saveState (*processor)).getChildWithName ("PARAMS").createCopy();
+    for (auto child : params)
+        if (child.getProperty ("id").toString() == "releaseMs")
+            child.setProperty ("value", 333.0f, nullptr);
+
+    restore (*processor, compress (params));
+    EXPECT_FLOAT_EQ (plainValue ("releaseMs"), 333.0f);
+    expectSame (before, snapshot (*processor));
+}
+
+TEST_F (StateTest, MappingsAreCappedAndInvalidOnesSkipped)
+{
+    auto tree = decode (saveState (*processor));
+    auto mappings = tree.getChildWithName ("MIDI_MAPPINGS");
+    for (int i = 0; i < 70; ++i)
+    {
+        juce::ValueTree map ("MAP");
+        map.setProperty ("param", "noiseAmount", nullptr);
+        map.setProperty ("cc", i, nullptr);
+        map.setProperty ("channel", 0, nullptr);
+        map.setProperty ("note", false, nullptr);
+        mappings.appendChild (map, nullptr);
+    }
+    juce::ValueTree badNumber ("MAP"), noParam ("MAP"), otherType ("NOT_A_MAP");
+    badNumber.setProperty ("param", "saturationAmount", nullptr);
+    badNumber.setProperty ("cc", 128, nullptr);
+    noParam.setProperty ("cc", 5, nullptr);
+    otherType.setProperty ("param", "saturationAmount", nullptr);
+    otherType.setProperty ("cc", 5, nullptr);
+    mappings.appendChild (badNumber, nullptr);
+    mappings.appendChild (noParam, nullptr);
+    mappings.appendChild (otherType, nullptr);
+
+    restore (*processor, compress (tree));
+    const auto restored = processor->getMidiMappings();
+    ASSERT_EQ (restored.size(), 64u);
+    EXPECT_EQ (restored.front().cc, 6);
+    EXPECT_EQ (restored.back().cc, 69);
+}
+
+// Whatever a host hands over, the processor keeps working and keeps its state.
+TEST_F (StateTest, CorruptBlocksChangeNothing)
+{
+    prepare();
+    renderBlock();
+    fillEverything();
+    const auto saved = saveState (*processor);
+
+    juce::Random rng (1234);
+    std::vector<juce::MemoryBlock> bad;
+
+    juce::MemoryBlock noise (4096);
+    rng.fillBitsRandomly (noise.getData(), noise.getSize());
+    bad.push_back (noise);
+    bad.push_back (juce::MemoryBlock ("<STATE version=\"1\"/>", 20));
+
+    juce::MemoryBlock plainTree;
+    {
+        juce::MemoryOutputStream out (plainTree, false);
+        decode (saved).writeToStream (out);
+    }
+    bad.push_back (plainTree);                                          // not compressed
+    bad.push_back (juce::MemoryBlock (saved.getData(), saved.getSize() / 2)); // truncated
+
+    // A node that claims two billion children, and one nested far too deep.
+    juce::MemoryBlock hugeCount;
+    {
+        juce::MemoryOutputStream out (hugeCount, false);
+        out.writeString ("STATE");
+        out.writeCompressedInt (0);
+        out.writeCompressedInt (0x7fffffff);
+    }
+    bad.push_back (compressBytes (hugeCount));
+
+    juce::MemoryBlock deep;
+    {
+        juce::MemoryOutputStream out (deep, false);
+        for (int i = 0; i < 50000; ++i)
+        {
+            out.writeString ("A");
+            out.writeCompressedInt (0);
+            out.writeCompressedInt (1);
+        }
+    }
+    bad.push_back (compressBytes (deep));
+
+    // A small block that inflates to 64 MB.
+    juce::MemoryBlock bomb;
+    {
+        juce::MemoryOutputStream out (bomb, false);
+        juce::GZIPCompressorOutputStream zipper (out, 9, 0);
+        zipper.writeString ("STATE");
+        std::vector<char> zeros (1 << 20, 0);
+        for (int i = 0; i < 64; ++i)
+            zipper.write (zeros.data(), zeros.size());
+    }
+    ASSERT_LT (bomb.getSize(), 200000u);
+    bad.push_back (bomb);
+
+    for (size_t i = 0; i < bad.size(); ++i)
+    {
+        SCOPED_TRACE (i);
+        restore (*processor, bad[i]);
+        EXPECT_EQ (saveState (*processor), saved);
+    }
+
+    processor->setStateInformation (nullptr, 0);
+    processor->setStateInformation (saved.getData(), -5);
+    EXPECT_EQ (saveState (*processor), saved);
+
+    renderBlock();
+    for (int i = 0; i < buffer.getNumSamples(); ++i)
+        ASSERT_TRUE (std::isfinite (buffer.getSample (0, i)));
+}
+
+TEST (StateReader, AcceptsRealStatesAndRefusesImpossibleStructures)
+{
+    juce::ScopedJuceInitialiser_GUI juceInit;
+    Processor p;
+    juce::MemoryBlock block;
+    p.getStateInformation (block);
+    EXPECT_TRUE (state::readCompressedTree (block.getData(), block.getSize()).isValid());
+
+    juce::MemoryBlock nested;
+    {
+        juce::MemoryOutputStream out (nested, false);
+        for (int i = 0; i <= state::Limits::maxDepth + 1; ++i)
+        {
+            out.writeString ("A");
+            out.writeCompressedInt (0);
+            out.writeCompressedInt (1);
+        }
+        out.writeString ("A");
+        out.writeCompressedInt (0);
+        out.writeCompressedInt (0);
+    }
+    EXPECT_FALSE (state::isWellFormedTree (nested.getData(), nested.getSize()));
+
+    juce::MemoryBlock longString;
+    {
+        juce::MemoryOutputStream out (longString, false);
+        out.writeString ("A");
+        out.writeCompressedInt (1);
+        out.writeString ("name");
+        out.writeCompressedInt (1 << 20);
+        out.writeByte (5);
+        for (int i = 0; i < (1 << 20); ++i)
+            out.writeByte ('x');
+        out.writeCompressedInt (0);
+    }
+    EXPECT_FALSE (state::isWellFormedTree (longString.getData(), longString.getSize()));
+}
+} // namespace velatone::test
