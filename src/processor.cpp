@@ -358,6 +358,14 @@ void Processor::publishKeyActivity()
     }
 }
 
+void Processor::setRandomSeed (juce::int64 seed)
+{
+    random.setSeed (seed);
+    for (size_t i = 0; i < voices.size(); ++i)
+        if (voices[i] != nullptr)
+            voices[i]->setRandomSeed (seed + 1 + (juce::int64) i);
+}
+
 bool Processor::isKeyActive (int keyIndex) const
 {
     if (keyIndex < 0 || keyIndex >= kNumKeys)

@@ -164,6 +164,11 @@ public:
     //==============================================================================
     static juce::AudioProcessorValueTreeState::ParameterLayout createParams();
 
+    /** Makes the noise, the random play order and the detuning reproducible, for
+        offline renders and tests. Call it while no block is being processed; the
+        plug-in otherwise keeps its clock seed. */
+    void setRandomSeed (juce::int64 seed);
+
     juce::AudioProcessorValueTreeState& getValueTreeState() noexcept { return parameters; }
 
     //==============================================================================

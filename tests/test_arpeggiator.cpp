@@ -1,3 +1,4 @@
+#include "support/decoder.h"
 #include "support/tone_test.h"
 
 #include <cmath>
@@ -523,45 +524,11 @@ TEST_F (ArpTest, HostTempoSetsTheStepLengthWhenSynced)
     }
 }
 
-//==============================================================================
-namespace
-{
-    constexpr double kDecoderRate = 22050.0;
-
-    juce::File findOnPath (const juce::String& program)
-    {
-        const auto path = juce::SystemStats::getEnvironmentVariable ("PATH", "/usr/local/bin:/usr/bin:/bin");
-        for (const auto& dir : juce::StringArray::fromTokens (path, ":", ""))
-            if (dir.isNotEmpty())
-                if (const auto candidate = juce::File (dir).getChildFile (program); candidate.existsAsFile())
-                    return candidate;
-        return {};
-    }
-
-    /** 16-bit signed little-endian mono at the decoder's rate, at half of full scale. */
-    juce::MemoryBlock toDecoderFormat (const std::vector<float>& audio, double sourceRate)
-    {
-        const auto ratio = sourceRate / kDecoderRate;
-        const auto count = (int) ((double) audio.size() / ratio) - 8;
-        std::vector<float> resampled ((size_t) count);
-        juce::LagrangeInterpolator interpolator;
-        interpolator.process (ratio, audio.data(), resampled.data(), count);
-
-        juce::MemoryOutputStream raw;
-        for (const auto v : resampled)
-            raw.writeShort ((short) juce::jlimit (-32767, 32767, juce::roundToInt (v * 0.5f * 32767.0f)));
-        return raw.getMemoryBlock();
-    }
-} // namespace
-
 // The default number, played by the latched arpeggiator at 150 BPM in eighths
 // with a 50 % gate (100 ms tones, 100 ms apart), is read back by a decoder
 // written elsewhere.
 TEST_F (ArpTest, ExternalDecoderReadsTheDefaultNumber)
 {
-    const auto decoder = findOnPath ("multimon-ng");
-    ASSERT_TRUE (decoder.existsAsFile()) << "multimon-ng is not installed (scripts/install-deps.sh installs it)";
-
     start();
     setPlainValue ("arpTempoBpm", 150.0f);
     setChoice ("arpRateDivision", "1/8");
@@ -585,24 +552,10 @@ TEST_F (ArpTest, ExternalDecoderReadsTheDefaultNumber)
     EXPECT_EQ (noteOnLines (played), (Lines { "on 65 @0", "on 65 @9600", "on 65 @19200", "on 60 @28800",
                                               "on 61 @38400", "on 62 @48000", "on 64 @57600" }));
 
-    juce::TemporaryFile audioFile (".raw");
-    const auto raw = toDecoderFormat (mono, sampleRate);
-    ASSERT_TRUE (audioFile.getFile().replaceWithData (raw.getData(), raw.getSize()));
-
-    juce::ChildProcess child;
-    ASSERT_TRUE (child.start (juce::StringArray { decoder.getFullPathName(), "-a", "DTMF", "-t", "raw",
-                                                  audioFile.getFile().getFullPathName() },
-                              juce::ChildProcess::wantStdOut));
-    const auto output = child.readAllProcessOutput();
-    ASSERT_TRUE (child.waitForProcessToFinish (30000));
-    EXPECT_EQ (child.getExitCode(), 0u);
-
-    juce::String digits;
-    for (const auto& line : juce::StringArray::fromLines (output))
-        if (line.startsWith ("DTMF: "))
-            digits += line.fromFirstOccurrenceOf ("DTMF: ", false, false).trim();
-
+    const auto decoded = decodeDtmf (mono, sampleRate);
+    ASSERT_TRUE (decoded.ran) << decoded.output;
+    const auto digits = decoded.labels.joinIntoString ("");
     EXPECT_EQ (digits, "5551234") << "decoder printed:\n"
-                                  << output;
+                                  << decoded.output;
 }
 } // namespace velatone::test

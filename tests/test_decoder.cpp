@@ -1,48 +1,38 @@
+#include "support/decoder.h"
 #include "support/tone_test.h"
 
 namespace velatone::test
 {
 namespace
 {
-    constexpr double kDecoderRate = 22050.0;
-
-    juce::File findOnPath (const juce::String& program)
+    struct DecoderCase
     {
-        const auto path = juce::SystemStats::getEnvironmentVariable ("PATH", "/usr/local/bin:/usr/bin:/bin");
-        for (const auto& dir : juce::StringArray::fromTokens (path, ":", ""))
-            if (dir.isNotEmpty())
-                if (const auto candidate = juce::File (dir).getChildFile (program); candidate.existsAsFile())
-                    return candidate;
-        return {};
-    }
+        const char* program;
+        int index;
+        bool phoneFilter;
+    };
 
-    /** 16-bit signed little-endian mono at the decoder's rate, at half of full scale. */
-    juce::MemoryBlock toDecoderFormat (const std::vector<float>& audio, double sourceRate)
+    class DecoderTest : public ToneTest
+        , public ::testing::WithParamInterface<DecoderCase>
     {
-        const auto ratio = sourceRate / kDecoderRate;
-        const auto count = (int) ((double) audio.size() / ratio) - 8;
-        std::vector<float> resampled ((size_t) count);
-        juce::LagrangeInterpolator interpolator;
-        interpolator.process (ratio, audio.data(), resampled.data(), count);
+    };
 
-        juce::MemoryOutputStream raw;
-        for (const auto v : resampled)
-            raw.writeShort ((short) juce::jlimit (-32767, 32767, juce::roundToInt (v * 0.5f * 32767.0f)));
-        return raw.getMemoryBlock();
-    }
-
-    using DecoderTest = ToneTest;
+    std::string programName (const ::testing::TestParamInfo<DecoderCase>& testCase) { return testCase.param.program; }
 } // namespace
 
 // A decoder written elsewhere, fed what the instrument plays, reads every key:
 // all sixteen in One-Shot mode, 100 ms tones 100 ms apart, recorded at 48 kHz
-// and handed over as 16-bit audio at 22050 Hz.
-TEST_F (DecoderTest, ExternalDecoderReadsAllSixteenKeysInOrder)
+// and handed over as 16-bit audio at 22050 Hz, clean and with a program's line
+// noise, saturation and bit depth. (The phone-line filter's band-pass leaves
+// the low group 4 to 6 dB under the high group, more than a strict decoder
+// accepts, so it is left out here; its response has tests of its own.)
+TEST_P (DecoderTest, ExternalDecoderReadsAllSixteenKeysInOrder)
 {
-    const auto decoder = findOnPath ("multimon-ng");
-    ASSERT_TRUE (decoder.existsAsFile()) << "multimon-ng is not installed (scripts/install-deps.sh installs it)";
-
+    processor->setRandomSeed (20261214); // the line noise is the same on every run
     start();
+    processor->setCurrentProgram (GetParam().index);
+    setPlainValue ("outputGain", 1.0f);
+    setPlainValue ("phoneFilterOn", GetParam().phoneFilter ? 1.0f : 0.0f);
     setToneMode (Processor::ToneMode::OneShot);
     setPlainValue ("toneDurationMs", 100.0f);
 
@@ -62,24 +52,14 @@ TEST_F (DecoderTest, ExternalDecoderReadsAllSixteenKeysInOrder)
     }
     record (run (samples (200.0)));
 
-    juce::TemporaryFile audioFile (".raw");
-    const auto raw = toDecoderFormat (mono, sampleRate);
-    ASSERT_TRUE (audioFile.getFile().replaceWithData (raw.getData(), raw.getSize()));
-
-    juce::ChildProcess child;
-    ASSERT_TRUE (child.start (juce::StringArray { decoder.getFullPathName(), "-a", "DTMF", "-t", "raw",
-                                                  audioFile.getFile().getFullPathName() },
-                              juce::ChildProcess::wantStdOut));
-    const auto output = child.readAllProcessOutput();
-    ASSERT_TRUE (child.waitForProcessToFinish (30000));
-    EXPECT_EQ (child.getExitCode(), 0u);
-
-    juce::StringArray labels;
-    for (const auto& line : juce::StringArray::fromLines (output))
-        if (line.startsWith ("DTMF: "))
-            labels.add (line.fromFirstOccurrenceOf ("DTMF: ", false, false).trim());
-
-    EXPECT_EQ (labels.joinIntoString (" "), "1 2 3 A 4 5 6 B 7 8 9 C * 0 # D") << "decoder printed:\n"
-                                                                               << output;
+    const auto decoded = decodeDtmf (mono, sampleRate);
+    ASSERT_TRUE (decoded.ran) << decoded.output;
+    EXPECT_EQ (decoded.labels.joinIntoString (" "), "1 2 3 A 4 5 6 B 7 8 9 C * 0 # D") << "decoder printed:\n"
+                                                                                       << decoded.output;
 }
+
+INSTANTIATE_TEST_SUITE_P (Programs, DecoderTest,
+                          ::testing::Values (DecoderCase { "Clean", 0, false }, DecoderCase { "PhoneLine", 1, false },
+                                             DecoderCase { "Wide", 3, false }),
+                          programName);
 } // namespace velatone::test
