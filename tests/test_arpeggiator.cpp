@@ -536,11 +536,8 @@ TEST_F (ArpTest, ExternalDecoderReadsTheDefaultNumber)
     setPlainValue ("arpLatch", 1.0f);
 
     std::vector<float> mono;
-    auto record = [&] (const Capture& c)
-    {
-        for (int i = 0; i < c.length(); ++i)
-            mono.push_back (0.5f * (c.audio[0][(size_t) i] + c.audio[1][(size_t) i]));
-    };
+    auto record = [&mono] (const Capture& c)
+    { c.appendMono (mono); };
 
     record (run (samples (100.0)));
     setPlainValue ("arpEnabled", 1.0f);

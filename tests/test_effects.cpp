@@ -113,29 +113,26 @@ TEST_F (EffectsTest, StereoWidthMovesTheSideSignal)
 
 TEST_F (EffectsTest, OutputGainAndModWheelStayWithinTheirClamps)
 {
-    // Gain 2 with the wheel at its top (x2) gives the ceiling of 4.
-    configure ({ { "outputGain", 2.0f } });
-    ProcessorInspector::setModWheel (*processor, 2.0f);
-    for (int i = 0; i < 40; ++i)
+    struct Case
     {
-        auto warm = constant (0.01f, 0.01f, 512);
-        applyEffects (warm);
-    }
-    auto loud = constant (0.2f, 0.2f);
-    applyEffects (loud);
-    EXPECT_NEAR (loud.getSample (0, 0), dequantised (0.2f, 16) * 4.0f, 1.0e-4f);
-
-    // The smallest gain with the wheel almost closed is floored at 0.05, never silent.
-    configure ({ { "outputGain", 0.05f } });
-    ProcessorInspector::setModWheel (*processor, 0.01f);
-    for (int i = 0; i < 40; ++i)
+        float gain, wheel, input, factor;
+    };
+    // Gain 2 with the wheel at its top (x2) reaches the ceiling of 4; the smallest
+    // gain with the wheel almost closed is floored at 0.05, never silent.
+    for (const auto& c : { Case { 2.0f, 2.0f, 0.2f, 4.0f }, Case { 0.05f, 0.01f, 0.5f, 0.05f } })
     {
-        auto warm = constant (0.01f, 0.01f, 512);
-        applyEffects (warm);
+        SCOPED_TRACE (c.gain);
+        configure ({ { "outputGain", c.gain } });
+        ProcessorInspector::setModWheel (*processor, c.wheel);
+        for (int i = 0; i < 40; ++i) // past the wheel's 20 ms ramp
+        {
+            auto warm = constant (0.01f, 0.01f, 512);
+            applyEffects (warm);
+        }
+        auto b = constant (c.input, c.input);
+        applyEffects (b);
+        EXPECT_NEAR (b.getSample (0, 0), dequantised (c.input, 16) * c.factor, 1.0e-5f);
     }
-    auto quiet = constant (0.5f, 0.5f);
-    applyEffects (quiet);
-    EXPECT_NEAR (quiet.getSample (0, 0), dequantised (0.5f, 16) * 0.05f, 1.0e-5f);
 }
 
 TEST_F (EffectsTest, NoiseRampsToItsFullLevelOverFiftyMilliseconds)

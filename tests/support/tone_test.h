@@ -42,6 +42,13 @@ struct Capture
     /** The MIDI output as "on 60 @100", "off 60 @9699": short lines that a failed
         comparison prints readably. */
     std::vector<std::string> notes() const;
+
+    /** Appends the mix of the first two channels, as a mono listener hears it. */
+    void appendMono (std::vector<float>& mono) const
+    {
+        for (int i = 0; i < length(); ++i)
+            mono.push_back (0.5f * (audio[0][(size_t) i] + audio[1][(size_t) i]));
+    }
 };
 
 /** A prepared processor whose output holds only what the voices and the dial tone
