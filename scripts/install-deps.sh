@@ -12,6 +12,7 @@ want=(
     libgtest-dev libgmock-dev libbenchmark-dev
     clang-22 libclang-rt-22-dev llvm-22
     xvfb xauth
+    fonts-dejavu-core
     multimon-ng sox
     dpkg-dev xz-utils
 )

@@ -33,6 +33,19 @@ public:
         p.processMidiEvents (events, out, numSamples, mode, toneSamples);
     }
     static int pendingNoteOffCount (const Processor& p) { return p.pendingNoteOffCount; }
+
+    /** The editor's key presses waiting for the next block, oldest first, left in the queue. */
+    static std::vector<juce::MidiMessage> queuedKeyPresses (const Processor& p)
+    {
+        int start1 = 0, size1 = 0, start2 = 0, size2 = 0;
+        p.keyFifo.prepareToRead (p.keyFifo.getNumReady(), start1, size1, start2, size2);
+        std::vector<juce::MidiMessage> queued;
+        for (int i = 0; i < size1; ++i)
+            queued.push_back (p.keyFifoSlots[(size_t) (start1 + i)]);
+        for (int i = 0; i < size2; ++i)
+            queued.push_back (p.keyFifoSlots[(size_t) (start2 + i)]);
+        return queued;
+    }
     static bool dialToneDisablePending (const Processor& p) { return p.dialToneDisablePending.load(); }
     static int busyVoiceCount (const Processor& p)
     {
