@@ -1,11 +1,13 @@
 #pragma once
 
+#include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include "dtmfvoice.h"
 
 #include <array>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <vector>
 
@@ -220,6 +222,168 @@ private:
     juce::String padTooltip;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (NumberPad)
+};
+
+//==============================================================================
+/** The plug-in's window: a fixed 1200 x 680 panel of the keypad, the synthesis,
+    program and effect controls, and the arpeggiator with its pattern editor.
+
+    Every parameter control is bound through an attachment, so the editor holds no
+    parameter values; what it shows beyond the controls' own state is pulled from
+    the processor by a 30 Hz timer that only touches what changed.
+*/
+class Editor : public juce::AudioProcessorEditor
+    , public juce::Timer
+{
+public:
+    static constexpr int kWidth = 1200;
+    static constexpr int kHeight = 680;
+    static constexpr int kRefreshHz = 30;
+    static constexpr int kTooltipDelayMs = 400;
+
+    explicit Editor (Processor& processor);
+    ~Editor() override;
+
+    /** A right-click or a double-click on a learnable control offers its MIDI-learn
+        menu; a right-click on the dial-tone switch offers the keep-tone option. */
+    void mouseUp (const juce::MouseEvent& e) override;
+    void paint (juce::Graphics& g) override;
+    void resized() override;
+    void timerCallback() override;
+
+private:
+    friend class EditorInspector;
+
+    using SliderAttachment = juce::AudioProcessorValueTreeState::SliderAttachment;
+    using ButtonAttachment = juce::AudioProcessorValueTreeState::ButtonAttachment;
+    using ComboBoxAttachment = juce::AudioProcessorValueTreeState::ComboBoxAttachment;
+    using ComponentText = std::pair<juce::Component*, juce::String>;
+    /** Shows a menu and calls back with the chosen item ID, 0 when dismissed. */
+    using MenuLauncher = std::function<void (juce::PopupMenu, std::function<void (int)>)>;
+
+    // Construction and layout (editor.cpp).
+    void buildKeypad();
+    void buildControls();
+    void buildHeader();
+    void buildSynthesis();
+    void buildProgramColumn();
+    void buildKeypadColumn();
+    void buildEffects();
+    void buildArpeggiator();
+    void buildArpeggiatorKnobsAndPad();
+    void buildToneControls();
+    void attachFirstControls();
+    void attachArpeggiatorControls();
+    /** Adds `c` as a visible child, known to lookups by its member name. */
+    void addControl (juce::Component& c, const char* name);
+    void layoutContent();
+    void selectPhoneLineProgram();
+
+    // MIDI learn, tooltips and context menus (editor_learn.cpp).
+    void initMidiLearnTargets();
+    void registerMidiLearnable (juce::Component* c, const juce::String& paramId);
+    juce::String getComponentTooltip (juce::Component* c) const;
+    juce::String baseTooltipFor (juce::Component* c) const;
+    void setComponentTooltip (juce::Component* c, const juce::String& text);
+    juce::String midiParamForComponent (juce::Component* c) const;
+    void refreshMidiMappingTooltips();
+    void refreshMidiLearnStatus();
+    void showMidiLearnMenu (const juce::String& paramId);
+    void showDialToneMenu();
+
+    // 1. What the editor shows: the base's processor, typed.
+#pragma clang diagnostic push
+#pragma clang diagnostic ignored "-Wshadow-field"
+    Processor& processor;
+#pragma clang diagnostic pop
+
+    // 2. Given only to the popup menus.
+    Style style;
+
+    // 3. The "Keep tone on" tick; copied into the processor when the editor opens.
+    bool keepToneOnState = false;
+
+    // 4. The keypad.
+    Keypad keyButtons;
+
+    // 5. The custom widgets.
+    std::unique_ptr<RotaryKnob> gainKnob = std::make_unique<RotaryKnob>();
+    std::unique_ptr<RotaryKnob> attackKnob = std::make_unique<RotaryKnob>();
+    std::unique_ptr<RotaryKnob> releaseKnob = std::make_unique<RotaryKnob>();
+    std::unique_ptr<RotaryKnob> gateKnob = std::make_unique<RotaryKnob>();
+    std::unique_ptr<RotaryKnob> rateKnob = std::make_unique<RotaryKnob>();
+    std::unique_ptr<RotaryKnob> filterMixKnob = std::make_unique<RotaryKnob>();
+    std::unique_ptr<RotaryKnob> noiseKnob = std::make_unique<RotaryKnob>();
+    std::unique_ptr<RotaryKnob> saturationKnob = std::make_unique<RotaryKnob>();
+    std::unique_ptr<RotaryKnob> bitDepthKnob = std::make_unique<RotaryKnob>();
+    std::unique_ptr<RotaryKnob> widthKnob = std::make_unique<RotaryKnob>();
+    std::unique_ptr<RotaryKnob> swingKnob = std::make_unique<RotaryKnob>();
+    std::unique_ptr<RotaryKnob> intonationKnob = std::make_unique<RotaryKnob>();
+    std::unique_ptr<StyledDropdown> toneModeDropdown = std::make_unique<StyledDropdown>();
+    std::unique_ptr<StyledToggle> phoneFilterToggle = std::make_unique<StyledToggle>();
+    std::unique_ptr<StyledToggle> dialToneToggle = std::make_unique<StyledToggle>();
+    std::unique_ptr<StyledToggle> arpEnableToggle = std::make_unique<StyledToggle>();
+    std::unique_ptr<StyledToggle> syncToggle = std::make_unique<StyledToggle>();
+    std::unique_ptr<StyledToggle> resetToggle = std::make_unique<StyledToggle>();
+    std::unique_ptr<StyledToggle> latchToggle = std::make_unique<StyledToggle>();
+    std::unique_ptr<StyledDropdown> playModeDropdown = std::make_unique<StyledDropdown>();
+    std::unique_ptr<StyledDropdown> retrigDropdown = std::make_unique<StyledDropdown>();
+    std::unique_ptr<ValueDisplay> gainDisplay = std::make_unique<ValueDisplay>();
+    std::unique_ptr<ValueDisplay> attackDisplay = std::make_unique<ValueDisplay>();
+    std::unique_ptr<ValueDisplay> releaseDisplay = std::make_unique<ValueDisplay>();
+    std::unique_ptr<ValueDisplay> durationDisplay = std::make_unique<ValueDisplay>();
+    std::unique_ptr<ValueDisplay> tempoDisplay = std::make_unique<ValueDisplay>();
+    std::unique_ptr<ValueDisplay> patternDisplay = std::make_unique<ValueDisplay>();
+    std::unique_ptr<WaveformDisplay> scope;
+    std::unique_ptr<NumberPad> numberPad = std::make_unique<NumberPad>();
+
+    // 6. Plain framework controls.
+    juce::Slider baseNoteSlider, tempoSlider, midiChannelSlider, patternSlotSlider, patternLengthSlider, durationSlider;
+    juce::TextButton recButton { "REC" }, clearButton { "CLEAR" }, phoneLineButton { "Phone Line       +" };
+    juce::ComboBox programBox;
+    juce::Label titleLabel, midiLearnStatusLabel;
+    juce::Label synthesisHeader, gainLabel, attackLabel, releaseLabel, toneModeLabel, baseNoteLabel;
+    juce::Label programLabel, durationLabel;
+    juce::Label effectsHeader, phoneFilterLabel, dialToneLabel, filterMixLabel, noiseLabel, saturationLabel,
+        bitDepthLabel, widthLabel;
+    juce::Label arpHeader, gateValueLabel, rateLabel, rateValueLabel, swingLabel, intonationLabel;
+    juce::Label playModeLabel, retrigLabel, tempoLabel, midiChannelLabel, patternSlotLabel, patternLengthLabel;
+
+    // 7. Declared after every control, so each goes before the control it is bound to.
+    std::unique_ptr<SliderAttachment> durationAttachment, gainAttachment, attackAttachment, releaseAttachment,
+        gateAttachment, rateAttachment;
+    std::unique_ptr<ComboBoxAttachment> toneModeAttachment;
+    std::unique_ptr<SliderAttachment> baseNoteAttachment;
+    std::unique_ptr<ButtonAttachment> phoneFilterAttachment, dialToneAttachment;
+    std::unique_ptr<SliderAttachment> filterMixAttachment, noiseAttachment, saturationAttachment, bitDepthAttachment,
+        widthAttachment;
+    std::unique_ptr<ButtonAttachment> arpEnableAttachment, syncAttachment, resetAttachment, latchAttachment;
+    std::unique_ptr<ComboBoxAttachment> playModeAttachment, retrigAttachment;
+    std::unique_ptr<SliderAttachment> swingAttachment, intonationAttachment, tempoAttachment, midiChannelAttachment,
+        patternSlotAttachment, patternLengthAttachment;
+    std::unique_ptr<ButtonAttachment> recAttachment;
+    std::unique_ptr<ComboBoxAttachment> programAttachment;
+
+    // 8. The controls that can be MIDI-learned, and their tooltips before any mapping text.
+    std::vector<ComponentText> midiLearnables;
+    std::vector<ComponentText> baseTooltips;
+
+    // 9.
+    juce::TooltipWindow tooltipWindow { this };
+
+    // 10. What the refresh timer last showed; NaN and -1 never match, so the first tick writes everything.
+    static constexpr float kNotShown = std::numeric_limits<float>::quiet_NaN();
+    bool midiLearnWasActive = false;
+    float shownGain = kNotShown, shownAttack = kNotShown, shownRelease = kNotShown, shownDuration = kNotShown,
+          shownTempo = kNotShown, shownGate = kNotShown;
+    int shownRateIndex = -1;
+    juce::String shownPattern;
+    std::array<bool, dtmf::kNumKeys> shownKeyActive {};
+
+    MenuLauncher launchMenu = [] (juce::PopupMenu menu, std::function<void (int)> onResult)
+    { menu.showMenuAsync (juce::PopupMenu::Options(), std::move (onResult)); };
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Editor)
 };
 
 } // namespace velatone

@@ -1,6 +1,7 @@
 #include "processor.h"
 
 #include "dtmfvoice.h"
+#include "editor.h"
 #include "processor_reading.h"
 
 #include <cmath>
@@ -73,7 +74,7 @@ bool Processor::hasEditor() const { return true; }
 
 juce::AudioProcessorEditor* Processor::createEditor()
 {
-    return new juce::GenericAudioProcessorEditor (*this);
+    return new Editor (*this);
 }
 
 bool Processor::isBusesLayoutSupported (const BusesLayout& layouts) const

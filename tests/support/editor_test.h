@@ -1,0 +1,85 @@
+#pragma once
+
+#include "editor.h"
+#include "support/test_helpers.h"
+
+#include <functional>
+#include <memory>
+#include <stdexcept>
+#include <vector>
+
+namespace velatone
+{
+/** Reaches into the editor the way a user's clicks and the host's timer would. */
+class EditorInspector
+{
+public:
+    /** One menu the editor asked to show, with the answer it is waiting for. */
+    struct ShownMenu
+    {
+        juce::PopupMenu menu;
+        std::function<void (int)> choose;
+    };
+
+    /** Keeps every menu the editor opens in `menus` instead of putting it on screen. */
+    static void captureMenus (Editor& editor, std::vector<ShownMenu>& menus)
+    {
+        editor.launchMenu = [&menus] (juce::PopupMenu menu, std::function<void (int)> onResult)
+        { menus.push_back ({ std::move (menu), std::move (onResult) }); };
+    }
+
+    static DtmfKeyButton& key (Editor& editor, int index) { return *editor.keyButtons[(size_t) index]; }
+    static void refreshMidiMappingTooltips (Editor& editor) { editor.refreshMidiMappingTooltips(); }
+};
+
+namespace test
+{
+    /** A prepared processor with its editor open. */
+    class EditorTest : public ProcessorTest
+    {
+    protected:
+        void SetUp() override
+        {
+            ProcessorTest::SetUp();
+            prepare();
+            editor = std::make_unique<Editor> (*processor);
+        }
+
+        void TearDown() override
+        {
+            editor.reset();
+            ProcessorTest::TearDown();
+        }
+
+        /** The editor's control with this member name; fails the test when there is none. */
+        template <typename ComponentType = juce::Component>
+        ComponentType& control (const juce::String& name)
+        {
+            auto* c = dynamic_cast<ComponentType*> (editor->findChildWithID (name));
+            if (c == nullptr)
+                throw std::runtime_error ("no control " + name.toStdString());
+            return *c;
+        }
+
+        /** Sets a parameter as the host would, in plain units. */
+        void setFromHost (const char* id, float plain)
+        {
+            auto& p = param (id);
+            p.setValueNotifyingHost (p.convertTo0to1 (plain));
+        }
+
+        /** A mouse release on `target`, as the desktop delivers it to the editor's listener. */
+        static juce::MouseEvent releaseOn (juce::Component& target, juce::ModifierKeys mods, int clicks = 1)
+        {
+            const auto now = juce::Time::getCurrentTime();
+            const juce::Point<float> position { 2.0f, 2.0f };
+            return { juce::Desktop::getInstance().getMainMouseSource(), position, mods,
+                     juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation,
+                     juce::MouseInputSource::defaultRotation, juce::MouseInputSource::defaultTiltX,
+                     juce::MouseInputSource::defaultTiltY, &target, &target, now, position, now, clicks, false };
+        }
+
+        std::unique_ptr<Editor> editor;
+    };
+} // namespace test
+} // namespace velatone

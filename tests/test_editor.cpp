@@ -1,0 +1,273 @@
+#include "support/editor_test.h"
+#include "support/paint.h"
+
+namespace velatone::test
+{
+namespace
+{
+    struct Placement
+    {
+        const char* name;
+        juce::Rectangle<int> bounds;
+    };
+
+    const Placement kPlacements[] {
+        { "titleLabel", { 16, 8, 948, 34 } },
+        { "midiLearnStatusLabel", { 988, 8, 204, 34 } },
+        { "tempoDisplay", { 32, 346, 248, 24 } },
+        { "phoneLineButton", { 32, 374, 248, 28 } },
+        { "synthesisHeader", { 360, 82, 200, 20 } },
+        { "gainLabel", { 382, 118, 64, 16 } },
+        { "gainKnob", { 382, 140, 64, 64 } },
+        { "gainDisplay", { 382, 210, 64, 22 } },
+        { "attackLabel", { 470, 118, 64, 16 } },
+        { "attackKnob", { 470, 140, 64, 64 } },
+        { "attackDisplay", { 470, 210, 64, 22 } },
+        { "releaseLabel", { 558, 118, 64, 16 } },
+        { "releaseKnob", { 558, 140, 64, 64 } },
+        { "releaseDisplay", { 558, 210, 64, 22 } },
+        { "toneModeLabel", { 382, 248, 240, 16 } },
+        { "toneModeDropdown", { 382, 270, 240, 24 } },
+        { "baseNoteLabel", { 382, 310, 240, 16 } },
+        { "baseNoteSlider", { 382, 332, 240, 20 } },
+        { "programLabel", { 668, 118, 200, 16 } },
+        { "programBox", { 668, 140, 200, 24 } },
+        { "durationLabel", { 668, 180, 200, 16 } },
+        { "durationDisplay", { 668, 202, 200, 22 } },
+        { "durationSlider", { 668, 230, 200, 20 } },
+        { "scope", { 668, 266, 200, 92 } },
+        { "effectsHeader", { 900, 82, 150, 20 } },
+        { "phoneFilterLabel", { 900, 118, 100, 16 } },
+        { "phoneFilterToggle", { 900, 140, 80, 24 } },
+        { "dialToneLabel", { 1016, 118, 90, 16 } },
+        { "dialToneToggle", { 1016, 140, 80, 24 } },
+        { "filterMixLabel", { 914, 188, 64, 16 } },
+        { "filterMixKnob", { 914, 210, 64, 64 } },
+        { "noiseLabel", { 1002, 188, 64, 16 } },
+        { "noiseKnob", { 1002, 210, 64, 64 } },
+        { "saturationLabel", { 1090, 188, 80, 16 } },
+        { "saturationKnob", { 1090, 210, 64, 64 } },
+        { "bitDepthLabel", { 914, 298, 64, 16 } },
+        { "bitDepthKnob", { 914, 320, 64, 64 } },
+        { "widthLabel", { 1090, 298, 90, 16 } },
+        { "widthKnob", { 1090, 320, 64, 64 } },
+        { "arpHeader", { 32, 446, 200, 20 } },
+        { "gateValueLabel", { 48, 478, 64, 16 } },
+        { "gateKnob", { 48, 500, 64, 64 } },
+        { "rateLabel", { 128, 478, 64, 16 } },
+        { "rateKnob", { 128, 500, 64, 64 } },
+        { "rateValueLabel", { 128, 570, 64, 22 } },
+        { "swingLabel", { 208, 478, 64, 16 } },
+        { "swingKnob", { 208, 500, 64, 64 } },
+        { "intonationLabel", { 288, 478, 64, 16 } },
+        { "intonationKnob", { 288, 500, 64, 64 } },
+        { "arpEnableToggle", { 52, 600, 60, 32 } },
+        { "syncToggle", { 132, 600, 60, 32 } },
+        { "resetToggle", { 212, 600, 60, 32 } },
+        { "latchToggle", { 292, 600, 60, 32 } },
+        { "playModeLabel", { 396, 478, 176, 16 } },
+        { "playModeDropdown", { 396, 500, 176, 24 } },
+        { "retrigLabel", { 588, 478, 176, 16 } },
+        { "retrigDropdown", { 588, 500, 176, 24 } },
+        { "tempoLabel", { 396, 536, 176, 16 } },
+        { "tempoSlider", { 396, 558, 176, 20 } },
+        { "midiChannelLabel", { 588, 536, 176, 16 } },
+        { "midiChannelSlider", { 588, 558, 176, 20 } },
+        { "patternSlotLabel", { 396, 590, 176, 16 } },
+        { "patternSlotSlider", { 396, 612, 176, 20 } },
+        { "patternLengthLabel", { 588, 590, 176, 16 } },
+        { "patternLengthSlider", { 588, 612, 176, 20 } },
+        { "patternDisplay", { 788, 500, 380, 40 } },
+        { "recButton", { 788, 548, 70, 72 } },
+        { "clearButton", { 870, 548, 70, 72 } },
+        { "numberPad", { 956, 548, 212, 72 } },
+    };
+
+    juce::String displayText (ValueDisplay& d) { return d.text; }
+} // namespace
+
+//==============================================================================
+TEST_F (EditorTest, OpensAtItsFixedSizeWithEveryControlWhereTheLayoutPutsIt)
+{
+    EXPECT_EQ (editor->getBounds(), juce::Rectangle<int> (0, 0, 1200, 680));
+    EXPECT_TRUE (editor->isOpaque());
+
+    for (const auto& [name, bounds] : kPlacements)
+    {
+        const auto& c = control (name);
+        EXPECT_EQ (c.getBounds().toString(), bounds.toString()) << name;
+        EXPECT_TRUE (c.isVisible()) << name;
+    }
+
+    EXPECT_EQ (EditorInspector::key (*editor, 0).getBounds().toString(), "18 82 60 54");
+    EXPECT_EQ (EditorInspector::key (*editor, 15).getBounds().toString(), "234 280 60 54");
+    EXPECT_EQ (EditorInspector::key (*editor, 15).getButtonText(), "D");
+}
+
+TEST_F (EditorTest, ControlsCarryTheirTextsItemsAndRanges)
+{
+    EXPECT_EQ (control<juce::TextButton> ("phoneLineButton").getButtonText(), "Phone Line       +");
+    EXPECT_EQ (control<juce::Slider> ("durationSlider").getTooltip(), "Tone duration in milliseconds");
+    EXPECT_EQ (control<RotaryKnob> ("noiseKnob").slider.getTooltip(), "Add background noise for authentic telephone sound");
+    EXPECT_EQ (control<ValueDisplay> ("patternDisplay").tooltipText, "Current phone number pattern for arpeggiator");
+
+    // The editor's item texts, although the parameters' own choices read "OneShot", "PingPong", "KeyDown".
+    EXPECT_EQ (control<StyledDropdown> ("toneModeDropdown").comboBox.getItemText (1), "One-Shot");
+    EXPECT_EQ (control<StyledDropdown> ("playModeDropdown").comboBox.getItemText (2), "Ping-Pong");
+    EXPECT_EQ (control<StyledDropdown> ("retrigDropdown").comboBox.getItemText (1), "Key Down");
+
+    auto& programBox = control<juce::ComboBox> ("programBox");
+    ASSERT_EQ (programBox.getNumItems(), processor->getNumPrograms());
+    for (int i = 0; i < programBox.getNumItems(); ++i)
+    {
+        EXPECT_EQ (programBox.getItemText (i), processor->getProgramName (i));
+        EXPECT_EQ (programBox.getItemId (i), i + 1);
+    }
+
+    const auto& rate = control<RotaryKnob> ("rateKnob").slider;
+    EXPECT_EQ (rate.getMinimum(), 0.0);
+    EXPECT_EQ (rate.getMaximum(), 7.0);
+    EXPECT_EQ (rate.getInterval(), 1.0);
+
+    for (int i = 0; i < control<NumberPad> ("numberPad").getNumButtons(); ++i)
+        EXPECT_EQ (control<NumberPad> ("numberPad").getButton (i)->getTooltip(),
+                   "Click to add digits, tones, rests (.), or ties (_) to the phone number pattern");
+}
+
+TEST_F (EditorTest, OpeningAnEditorSwitchesTheKeepToneOptionOff)
+{
+    processor->setKeepDialToneOn (true);
+    std::unique_ptr<juce::AudioProcessorEditor> reopened (processor->createEditor());
+    EXPECT_NE (dynamic_cast<Editor*> (reopened.get()), nullptr);
+    EXPECT_FALSE (processor->getKeepDialToneOn());
+}
+
+TEST_F (EditorTest, PhoneLineButtonSelectsProgramOneAndTellsTheHost)
+{
+    processor->setCurrentProgram (3);
+    HostListener host;
+    processor->addListener (&host);
+
+    control<juce::TextButton> ("phoneLineButton").onClick();
+
+    processor->removeListener (&host);
+    EXPECT_EQ (processor->getCurrentProgram(), 1);
+    EXPECT_FLOAT_EQ (plainValue ("programSelect"), 1.0f);
+    EXPECT_TRUE (host.sawParameter (*processor, "programSelect"));
+    EXPECT_EQ (control<juce::ComboBox> ("programBox").getSelectedId(), 2);
+}
+
+TEST_F (EditorTest, PatternEditsShowInThePatternDisplayAtTheNextTick)
+{
+    processor->setArpPhoneNumber ("1234");
+    editor->timerCallback();
+    auto& display = control<ValueDisplay> ("patternDisplay");
+    EXPECT_EQ (display.text, processor->getArpPhoneNumber());
+
+    control<juce::TextButton> ("clearButton").onClick();
+    EXPECT_EQ (processor->getArpPhoneNumber(), "");
+    editor->timerCallback();
+    EXPECT_EQ (display.text, "");
+
+    auto& pad = control<NumberPad> ("numberPad");
+    for (int i = 0; i < pad.getNumButtons(); ++i)
+        if (pad.getButton (i)->getButtonText() == "7")
+            pad.getButton (i)->onClick();
+    editor->timerCallback();
+    EXPECT_TRUE (processor->getArpPhoneNumber().contains ("7"));
+    EXPECT_EQ (display.text, processor->getArpPhoneNumber());
+}
+
+TEST_F (EditorTest, RecButtonTogglesAndFollowsTheHost)
+{
+    auto& rec = control<juce::TextButton> ("recButton");
+    rec.triggerClick();
+    dispatchMessages();
+    EXPECT_TRUE (rec.getToggleState());
+    EXPECT_FLOAT_EQ (plainValue ("arpRecord"), 1.0f);
+    rec.triggerClick();
+    dispatchMessages();
+    EXPECT_FALSE (rec.getToggleState());
+
+    setFromHost ("arpRecord", 1.0f);
+    dispatchMessages();
+    EXPECT_TRUE (rec.getToggleState());
+}
+
+//==============================================================================
+TEST_F (EditorTest, ValueDisplaysShowTheParameterValuesInTheirFormats)
+{
+    struct Case
+    {
+        const char* param;
+        float value;
+        const char* display;
+        const char* text;
+    };
+    const Case cases[] {
+        { "outputGain", 0.8f, "gainDisplay", "0,80" },
+        { "outputGain", 1.25f, "gainDisplay", "1,25" },
+        { "attackMs", 2.0f, "attackDisplay", "2,00" },
+        { "releaseMs", 10.0f, "releaseDisplay", "10ms" },
+        { "toneDurationMs", 200.0f, "durationDisplay", "200 ms" },
+        { "arpTempoBpm", 120.0f, "tempoDisplay", "120,00 bpm" },
+        { "arpTempoBpm", 133.5f, "tempoDisplay", "133,50 bpm" },
+    };
+    for (const auto& c : cases)
+    {
+        setFromHost (c.param, c.value);
+        editor->timerCallback();
+        EXPECT_EQ (displayText (control<ValueDisplay> (c.display)), c.text) << c.param << " = " << c.value;
+    }
+}
+
+TEST_F (EditorTest, GateAndRateLabelsWaitForTheFirstTickThenMoveOnlyBeyondTheirThresholds)
+{
+    setFromHost ("arpGatePct", 60.0f);
+    setFromHost ("arpRateDivision", 2.0f);
+    auto& gate = control<juce::Label> ("gateValueLabel");
+    auto& rate = control<juce::Label> ("rateValueLabel");
+    EXPECT_EQ (gate.getText(), "16%");
+    EXPECT_EQ (rate.getText(), "1/16");
+
+    struct Step
+    {
+        float gate;
+        const char* gateText;
+        float rateIndex;
+        const char* rateText;
+    };
+    const Step steps[] {
+        { 60.0f, "60%", 2.0f, "1/4T" },
+        { 60.4f, "60%", 6.0f, "1/16" },
+        { 60.6f, "60.6%", 6.0f, "1/16" },
+        { 33.3f, "33.3%", 7.0f, "1/16T" },
+    };
+    for (const auto& s : steps)
+    {
+        setFromHost ("arpGatePct", s.gate);
+        setFromHost ("arpRateDivision", s.rateIndex);
+        editor->timerCallback();
+        EXPECT_EQ (gate.getText(), s.gateText) << s.gate;
+        EXPECT_EQ (rate.getText(), s.rateText) << s.rateIndex;
+    }
+}
+
+//==============================================================================
+TEST_F (EditorTest, PaintsTheBackdropPanelsAndDialLogo)
+{
+    const auto image = paintToImage (*editor);
+    const juce::Colour background { 0xffe8e8e8 }, panel { 0xfff5f5f5 };
+
+    EXPECT_TRUE (rgbNear (image.getPixelAt (5, 670), background));
+    EXPECT_TRUE (rgbNear (image.getPixelAt (320, 200), background)); // between the keypad and synthesis panels
+    EXPECT_TRUE (rgbNear (image.getPixelAt (150, 74), panel));       // keypad panel above the keys
+    EXPECT_TRUE (rgbNear (image.getPixelAt (640, 100), panel));      // synthesis and program panel
+    EXPECT_TRUE (rgbNear (image.getPixelAt (1175, 300), panel));     // effects panel
+    EXPECT_TRUE (rgbNear (image.getPixelAt (370, 650), panel));      // arpeggiator panel
+
+    EXPECT_TRUE (rgbNear (image.getPixelAt (44, 25), juce::Colour (0xff1a2830)));     // the dial's hub
+    EXPECT_TRUE (rgbNear (image.getPixelAt (44, 44), juce::Colour (0xffffd700), 40)); // the finger stop
+    EXPECT_TRUE (rgbNear (image.getPixelAt (21, 25), juce::Colour (0xff3a4a58), 4));  // the dial's rim
+}
+} // namespace velatone::test

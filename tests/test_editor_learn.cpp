@@ -1,0 +1,143 @@
+#include "support/editor_test.h"
+
+namespace velatone::test
+{
+namespace
+{
+    const juce::ModifierKeys kRightClick { juce::ModifierKeys::rightButtonModifier };
+    const juce::ModifierKeys kLeftClick { juce::ModifierKeys::leftButtonModifier };
+    const juce::String kDash = juce::String::fromUTF8 ("\xe2\x80\x94");
+    const juce::String kNoiseTip = "Add background noise for authentic telephone sound";
+
+    struct Item
+    {
+        juce::String text;
+        bool enabled;
+        bool ticked;
+    };
+
+    std::vector<Item> itemsOf (const juce::PopupMenu& menu)
+    {
+        std::vector<Item> items;
+        for (juce::PopupMenu::MenuItemIterator it (menu); it.next();)
+            items.push_back ({ it.getItem().text, it.getItem().isEnabled, it.getItem().isTicked });
+        return items;
+    }
+
+    class EditorLearnTest : public EditorTest
+    {
+    protected:
+        void SetUp() override
+        {
+            EditorTest::SetUp();
+            EditorInspector::captureMenus (*editor, menus);
+        }
+
+        void rightClick (juce::Component& target) { editor->mouseUp (releaseOn (target, kRightClick)); }
+
+        /** Plays one block with a controller on `channel`, as a learn would hear it. */
+        void sendController (int channel, int cc)
+        {
+            juce::MidiBuffer midi;
+            midi.addEvent (juce::MidiMessage::controllerEvent (channel, cc, 100), 0);
+            renderBlock (midi);
+            dispatchMessages();
+        }
+
+        juce::Slider& noiseSlider() { return control<RotaryKnob> ("noiseKnob").slider; }
+
+        std::vector<EditorInspector::ShownMenu> menus;
+    };
+} // namespace
+
+//==============================================================================
+TEST_F (EditorLearnTest, LearningAControllerShowsInTheStatusLabelAndThenInTheTooltip)
+{
+    rightClick (noiseSlider());
+    ASSERT_EQ (menus.size(), 1u);
+    auto items = itemsOf (menus[0].menu);
+    ASSERT_EQ (items.size(), 2u);
+    EXPECT_EQ (items[0].text, "MIDI Learn");
+    EXPECT_FALSE (items[0].ticked);
+    EXPECT_EQ (items[1].text, "Clear Mapping");
+    EXPECT_FALSE (items[1].enabled);
+
+    menus[0].choose (1);
+    auto& status = control<juce::Label> ("midiLearnStatusLabel");
+    EXPECT_EQ (status.getText(), "MIDI Learn: Noise Amount");
+    EXPECT_EQ (status.findColour (juce::Label::textColourId), juce::Colour (0xff1f6feb));
+
+    rightClick (noiseSlider());
+    ASSERT_EQ (menus.size(), 2u);
+    items = itemsOf (menus[1].menu);
+    EXPECT_EQ (items[0].text, "Learning...");
+    EXPECT_TRUE (items[0].ticked);
+
+    editor->timerCallback();
+    sendController (3, 7);
+    editor->timerCallback();
+    EXPECT_EQ (status.getText(), "");
+    EXPECT_EQ (status.findColour (juce::Label::textColourId), juce::Colour (0xff2a3a48));
+    const auto mapped = kNoiseTip + " " + kDash + " Mapped to CC7 (ch 3) " + kDash + " right-click to re-map";
+    EXPECT_EQ (noiseSlider().getTooltip(), mapped);
+
+    // Refreshing again starts from the tooltip as registered, so texts never stack.
+    EditorInspector::refreshMidiMappingTooltips (*editor);
+    EXPECT_EQ (noiseSlider().getTooltip(), mapped);
+
+    rightClick (noiseSlider());
+    ASSERT_EQ (menus.size(), 3u);
+    EXPECT_TRUE (itemsOf (menus[2].menu)[1].enabled);
+    menus[2].choose (2);
+    EXPECT_EQ (noiseSlider().getTooltip(), kNoiseTip);
+    Processor::MidiMapping m;
+    EXPECT_FALSE (processor->getMidiMappingForParam ("noiseAmount", m));
+}
+
+TEST_F (EditorLearnTest, DismissingTheMenuChangesNothing)
+{
+    rightClick (noiseSlider());
+    ASSERT_EQ (menus.size(), 1u);
+    menus[0].choose (0);
+    EXPECT_FALSE (processor->isMidiLearnActive());
+}
+
+TEST_F (EditorLearnTest, DialToneSwitchOffersKeepToneOnRightClickAndLearnOnDoubleClick)
+{
+    auto& dialButton = control<StyledToggle> ("dialToneToggle").button;
+
+    rightClick (dialButton);
+    ASSERT_EQ (menus.size(), 1u);
+    auto items = itemsOf (menus[0].menu);
+    ASSERT_EQ (items.size(), 1u);
+    EXPECT_EQ (items[0].text, "Keep tone on");
+    EXPECT_FALSE (items[0].ticked);
+    menus[0].choose (1);
+    EXPECT_TRUE (processor->getKeepDialToneOn());
+
+    rightClick (dialButton);
+    ASSERT_EQ (menus.size(), 2u);
+    EXPECT_TRUE (itemsOf (menus[1].menu)[0].ticked);
+
+    editor->mouseUp (releaseOn (dialButton, kLeftClick, 2));
+    ASSERT_EQ (menus.size(), 3u);
+    EXPECT_EQ (itemsOf (menus[2].menu)[0].text, "MIDI Learn");
+    menus[2].choose (1);
+    EXPECT_EQ (processor->midiLearnTarget(), "dialToneOn");
+}
+
+TEST_F (EditorLearnTest, ClicksThatLandOnNoLearnableControlOpenNoMenu)
+{
+    rightClick (*editor); // the empty background
+    editor->mouseUp (releaseOn (*editor, kLeftClick, 2));
+    rightClick (control ("noiseLabel"));
+    editor->mouseUp (releaseOn (noiseSlider(), kLeftClick, 1)); // a single left click on a knob
+    EXPECT_TRUE (menus.empty());
+
+    // Whole widgets and plain controls resolve to their own parameters.
+    rightClick (control ("tempoSlider"));
+    ASSERT_EQ (menus.size(), 1u);
+    menus[0].choose (1);
+    EXPECT_EQ (processor->midiLearnTarget(), "arpTempoBpm");
+}
+} // namespace velatone::test
