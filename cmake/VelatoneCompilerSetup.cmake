@@ -12,6 +12,19 @@ if(VELATONE_SANITIZERS)
     add_link_options(-fsanitize=${velatone_sanitizer_list})
 endif()
 
+# libFuzzer targets (tests/fuzz). Every compile, JUCE's modules included, gets
+# the coverage instrumentation that guides the fuzzers; only the fuzzer
+# executables link libFuzzer itself, the other programs link the instrumentation's
+# runtime hooks alone.
+option(VELATONE_FUZZ "Build the libFuzzer targets and run them from CTest (clang only)" OFF)
+if(VELATONE_FUZZ)
+    if(NOT CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+        message(FATAL_ERROR "VELATONE_FUZZ needs clang: libFuzzer ships with it")
+    endif()
+    add_compile_options(-fsanitize=fuzzer-no-link)
+    add_link_options(-fsanitize=fuzzer-no-link)
+endif()
+
 # RealtimeSanitizer: the test harness calls processBlock through a function marked
 # [[clang::nonblocking]], and the runtime reports any allocation, lock or system
 # call made beneath it. It cannot be combined with the address or thread

@@ -60,6 +60,12 @@ void Processor::gatherHostMidi (const juce::MidiBuffer& midiMessages)
         if (metadata.numBytes < 1 || metadata.numBytes > kMaxShortMessageBytes)
             continue;
 
+        // A data byte with its top bit set is not MIDI; some hosts pass such
+        // bytes on unchecked, and they would read as notes or controllers above 127.
+        if (std::any_of (metadata.data + 1, metadata.data + metadata.numBytes, [] (juce::uint8 b)
+                         { return b >= 0x80; }))
+            continue;
+
         const auto message = metadata.getMessage();
         if (handleMidiLearnCandidate (message))
             continue;

@@ -68,7 +68,7 @@ void Processor::clearMidiMapping (const juce::String& paramId)
 {
     const juce::SpinLock::ScopedLockType lock (mappingLock);
     std::erase_if (midiMappings, [&paramId] (const MidiMapping& m)
-                           { return m.param == paramId; });
+                   { return m.param == paramId; });
 }
 
 void Processor::appendMapping (const MidiMapping& mapping)
@@ -86,7 +86,7 @@ void Processor::setMidiMappingInternal (const juce::String& paramId, int number,
 
     const juce::SpinLock::ScopedLockType lock (mappingLock);
     std::erase_if (midiMappings, [&paramId] (const MidiMapping& m)
-                           { return m.param == paramId; });
+                   { return m.param == paramId; });
     appendMapping ({ paramId, number, juce::jlimit (0, 16, channel), isNote });
 }
 
@@ -118,6 +118,9 @@ bool Processor::handleMidiLearnCandidate (const juce::MidiMessage& m)
     else
         return false; // learning waits for a controller or a note
 
+    if (number < 0 || number > kMaxMidiNumber)
+        return false;
+
     // The audio thread never waits for the list: a busy list leaves the learn
     // waiting for the next message.
     const juce::SpinLock::ScopedTryLockType lock (mappingLock);
@@ -125,7 +128,7 @@ bool Processor::handleMidiLearnCandidate (const juce::MidiMessage& m)
         return false;
 
     std::erase_if (midiMappings, [&param] (const MidiMapping& mapping)
-                           { return mapping.param == param; });
+                   { return mapping.param == param; });
     appendMapping ({ param, number, juce::jlimit (0, 16, m.getChannel()), isNote });
     midiLearnActive.store (false);
     return true;

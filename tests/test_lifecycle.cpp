@@ -127,6 +127,19 @@ TEST_F (ProcessorTest, SysexAndMalformedInputAreIgnored)
 
     juce::MidiBuffer midi;
     const juce::uint8 sysex[] = { 0xf0, 0x7e, 0x7f, 0x09, 0x01, 0xf7 };
+    // Data bytes with the top bit set, as some hosts pass them on unchecked: no
+    // note or controller above 127 is played, held or learned.
+    const juce::uint8 badNoteOff[] = { 0x80, 0x87, 0x40 };
+    const juce::uint8 badController[] = { 0xb0, 0xc8, 0x7f };
+    midi.addEvent (badNoteOff, 3, 1);
+    midi.addEvent (badController, 3, 2);
+    processor->beginMidiLearn ("noiseAmount");
+    renderBlock (midi);
+    EXPECT_TRUE (midi.isEmpty());
+    EXPECT_TRUE (processor->getMidiMappings().empty());
+    processor->cancelMidiLearn();
+
+    midi.clear();
     midi.addEvent (sysex, (int) sizeof (sysex), 0);
     midi.addEvent (juce::MidiMessage::noteOn (1, 60, 1.0f), 5);
     renderBlock (midi);
