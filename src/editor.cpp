@@ -9,7 +9,6 @@ namespace
     constexpr juce::uint32 kControlOutline = 0xff3a4a58;
     constexpr juce::uint32 kButtonColour = 0xff3a4a58;
     constexpr juce::uint32 kLabelText = 0xff000000;
-    constexpr juce::uint32 kStatusIdle = 0xff2a3a48;
 
     constexpr float kHeaderFontHeight = 14.0f;
     constexpr float kSmallFontHeight = 12.0f;
@@ -145,7 +144,7 @@ void Editor::buildHeader()
 
     styleLabel (midiLearnStatusLabel, {}, "Right-click any control to MIDI-learn; shows the active mapping target",
                 kSmallFontHeight, juce::Justification::centredRight);
-    midiLearnStatusLabel.setColour (juce::Label::textColourId, juce::Colour (kStatusIdle));
+    midiLearnStatusLabel.setColour (juce::Label::textColourId, juce::Colour (palette::kStatusIdle));
     addControl (midiLearnStatusLabel, "midiLearnStatusLabel");
 }
 

@@ -43,6 +43,9 @@ namespace palette
     inline constexpr juce::uint32 kScopeBackground = 0xff1a2830;
     inline constexpr juce::uint32 kScopeGrid = 0xff2a3840;
     inline constexpr juce::uint32 kText = 0xffffffff;
+    // The MIDI-learn status line: idle, and waiting for a controller or note.
+    inline constexpr juce::uint32 kStatusIdle = 0xff2a3a48;
+    inline constexpr juce::uint32 kStatusLearning = 0xff1f6feb;
 } // namespace palette
 
 //==============================================================================

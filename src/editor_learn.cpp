@@ -10,8 +10,6 @@ namespace
     constexpr int kKeepToneItem = 1;
     constexpr int kParamNameLength = 64;
 
-    constexpr juce::uint32 kStatusLearning = 0xff1f6feb;
-    constexpr juce::uint32 kStatusIdle = 0xff2a3a48;
 
     const juce::String kEmDash = juce::String::fromUTF8 ("\xe2\x80\x94");
 
@@ -157,12 +155,12 @@ void Editor::refreshMidiLearnStatus()
         if (auto* param = processor.getValueTreeState().getParameter (name))
             name = param->getName (kParamNameLength);
         midiLearnStatusLabel.setText ("MIDI Learn: " + name, juce::dontSendNotification);
-        midiLearnStatusLabel.setColour (juce::Label::textColourId, juce::Colour (kStatusLearning));
+        midiLearnStatusLabel.setColour (juce::Label::textColourId, juce::Colour (palette::kStatusLearning));
     }
     else
     {
         midiLearnStatusLabel.setText ({}, juce::dontSendNotification);
-        midiLearnStatusLabel.setColour (juce::Label::textColourId, juce::Colour (kStatusIdle));
+        midiLearnStatusLabel.setColour (juce::Label::textColourId, juce::Colour (palette::kStatusIdle));
     }
 }
 
