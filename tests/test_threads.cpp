@@ -169,8 +169,12 @@ TEST_F (PatternThreadTest, EditsWhilePlayingAndRecordingStayWhole)
     audio.join();
     EXPECT_FALSE (nonFinite.load());
 
-    // Once the threads are quiet, the latest edit stands on both sides.
+    // Once the threads are quiet, the latest edit stands on both sides. Settle on
+    // one slot first: a slot switch that the audio thread has not seen yet would
+    // give the length control that slot's own length at the next block.
     processor->stopArpRecording();
+    setPlainValue ("arpPatternSlot", 0.0f);
+    renderBlock();
     setPlainValue ("arpPatternLength", 16.0f);
     renderBlock();
     processor->setArpPhoneNumber ("1234-5678");
