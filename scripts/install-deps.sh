@@ -14,6 +14,7 @@ want=(
     xvfb xauth
     fonts-dejavu-core
     multimon-ng sox
+    jackd2 xdotool imagemagick jalv lilv-utils
     dpkg-dev xz-utils
 )
 

@@ -84,6 +84,41 @@ namespace
     };
 
     juce::String displayText (ValueDisplay& d) { return d.text; }
+
+    /** Stands in for a component's cached image to see every repaint asked of the
+        component itself; answering false keeps the request from reaching its parent,
+        which has its own recorder. */
+    class RepaintRecorder final : public juce::CachedComponentImage
+    {
+    public:
+        explicit RepaintRecorder (std::vector<juce::Component*>& repaintedIn, juce::Component& ownerIn)
+            : repainted (repaintedIn)
+            , owner (ownerIn)
+        {
+        }
+
+        void paint (juce::Graphics&) override {}
+        bool invalidateAll() override { return record(); }
+        bool invalidate (const juce::Rectangle<int>&) override { return record(); }
+        void releaseResources() override {}
+
+    private:
+        bool record()
+        {
+            repainted.push_back (&owner);
+            return false;
+        }
+
+        std::vector<juce::Component*>& repainted;
+        juce::Component& owner;
+    };
+
+    void recordRepaints (juce::Component& c, std::vector<juce::Component*>& repainted)
+    {
+        c.setCachedComponentImage (new RepaintRecorder (repainted, c));
+        for (auto* child : c.getChildren())
+            recordRepaints (*child, repainted);
+    }
 } // namespace
 
 //==============================================================================
@@ -269,5 +304,34 @@ TEST_F (EditorTest, PaintsTheBackdropPanelsAndDialLogo)
     EXPECT_TRUE (rgbNear (image.getPixelAt (44, 25), juce::Colour (0xff1a2830)));     // the dial's hub
     EXPECT_TRUE (rgbNear (image.getPixelAt (44, 44), juce::Colour (0xffffd700), 40)); // the finger stop
     EXPECT_TRUE (rgbNear (image.getPixelAt (21, 25), juce::Colour (0xff3a4a58), 4));  // the dial's rim
+}
+TEST_F (EditorTest, WhileNothingChangesOnlyTheScopeRepaints)
+{
+    editor->setVisible (true);
+    auto& scope = control ("scope");
+    auto tick = [&]
+    {
+        editor->timerCallback();
+        dynamic_cast<juce::Timer&> (scope).timerCallback();
+    };
+    tick(); // the first tick fills the displays
+    tick();
+
+    std::vector<juce::Component*> repainted;
+    recordRepaints (*editor, repainted);
+    repainted.clear(); // taking a new cached image repaints once
+    for (int i = 0; i < 15; ++i)
+        tick();
+
+    auto scopeRepaints = 0;
+    for (auto* c : repainted)
+    {
+        if (c == &scope || scope.isParentOf (c))
+            ++scopeRepaints;
+        else
+            ADD_FAILURE() << "repainted while idle: " << c->getComponentID() << " ("
+                          << typeid (*c).name() << ")";
+    }
+    EXPECT_EQ (scopeRepaints, 15);
 }
 } // namespace velatone::test

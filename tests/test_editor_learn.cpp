@@ -1,4 +1,5 @@
 #include "support/editor_test.h"
+#include "support/saved_state.h"
 
 namespace velatone::test
 {
@@ -139,5 +140,38 @@ TEST_F (EditorLearnTest, ClicksThatLandOnNoLearnableControlOpenNoMenu)
     ASSERT_EQ (menus.size(), 1u);
     menus[0].choose (1);
     EXPECT_EQ (processor->midiLearnTarget(), "arpTempoBpm");
+}
+TEST_F (EditorLearnTest, RestoredMappingsNameTheirChannelOrTheirNote)
+{
+    const auto saturationTip = control<RotaryKnob> ("saturationKnob").slider.getTooltip();
+
+    struct MapEntry
+    {
+        const char* param;
+        int number;
+        int channel;
+        bool note;
+    };
+    const MapEntry entries[] { { "noiseAmount", 20, 0, false }, { "saturationAmount", 64, 2, true } };
+
+    auto tree = decode (saveState (*processor));
+    auto mappings = tree.getChildWithName ("MIDI_MAPPINGS");
+    for (const auto& e : entries)
+    {
+        juce::ValueTree map ("MAP");
+        map.setProperty ("param", e.param, nullptr);
+        map.setProperty ("cc", e.number, nullptr);
+        map.setProperty ("channel", e.channel, nullptr);
+        map.setProperty ("note", e.note, nullptr);
+        mappings.appendChild (map, nullptr);
+    }
+    // A host restores the session, then opens the editor.
+    editor.reset();
+    restore (*processor, compress (tree));
+    editor = std::make_unique<Editor> (*processor);
+    auto& saturation = control<RotaryKnob> ("saturationKnob").slider;
+
+    EXPECT_EQ (noiseSlider().getTooltip(), kNoiseTip + " " + kDash + " Mapped to CC20 (omni) " + kDash + " right-click to re-map");
+    EXPECT_EQ (saturation.getTooltip(), saturationTip + " " + kDash + " Mapped to CC64 (ch 2) " + kDash + " right-click to re-map");
 }
 } // namespace velatone::test

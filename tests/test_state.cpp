@@ -1,3 +1,4 @@
+#include "support/saved_state.h"
 #include "support/test_helpers.h"
 
 #include "state_reader.h"
@@ -6,31 +7,6 @@ namespace velatone::test
 {
 namespace
 {
-    juce::MemoryBlock saveState (Processor& p)
-    {
-        juce::MemoryBlock block;
-        p.getStateInformation (block);
-        return block;
-    }
-
-    juce::ValueTree decode (const juce::MemoryBlock& block)
-    {
-        juce::MemoryInputStream in (block, false);
-        juce::GZIPDecompressorInputStream unzipper (in);
-        return juce::ValueTree::readFromStream (unzipper);
-    }
-
-    juce::MemoryBlock compress (const juce::ValueTree& tree)
-    {
-        juce::MemoryBlock block;
-        juce::MemoryOutputStream out (block, false);
-        {
-            juce::GZIPCompressorOutputStream zipper (out, -1, 0);
-            tree.writeToStream (zipper);
-        }
-        return block;
-    }
-
     juce::MemoryBlock compressBytes (const juce::MemoryBlock& plain)
     {
         juce::MemoryBlock block;
@@ -40,11 +16,6 @@ namespace
             zipper.write (plain.getData(), plain.getSize());
         }
         return block;
-    }
-
-    void restore (Processor& p, const juce::MemoryBlock& block)
-    {
-        p.setStateInformation (block.getData(), (int) block.getSize());
     }
 
     class StateTest : public ProcessorTest
@@ -283,7 +254,7 @@ TEST_F (StateTest, CorruptBlocksChangeNothing)
         juce::MemoryOutputStream out (plainTree, false);
         decode (saved).writeToStream (out);
     }
-    bad.push_back (plainTree);                                          // not compressed
+    bad.push_back (plainTree);                                                // not compressed
     bad.push_back (juce::MemoryBlock (saved.getData(), saved.getSize() / 2)); // truncated
 
     // A node that claims two billion children, and one nested far too deep.

@@ -1,4 +1,4 @@
-#include "support/arp_state.h"
+#include "support/saved_state.h"
 #include "support/test_helpers.h"
 
 #include <atomic>

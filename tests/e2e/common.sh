@@ -1,0 +1,158 @@
+# Shared helpers for the end-to-end scripts: a private X display and JACK server,
+# processes started and stopped by id, waits that fail with a clear message.
+# Source it, then call e2e_init with the folder that keeps logs and screenshots.
+
+e2e_pids=()
+e2e_names=()
+e2e_dir=""
+e2e_keep_on_success=0
+
+e2e_log() { printf '[%s] %s\n' "$(date +%H:%M:%S)" "$*"; }
+
+e2e_fail()
+{
+    printf '\nFAILED: %s\n' "$*" >&2
+    if [ -n "$e2e_dir" ]; then
+        printf 'Logs and screenshots are kept in %s\n' "$e2e_dir" >&2
+        for log in "$e2e_dir"/*.log; do
+            [ -s "$log" ] || continue
+            printf -- '--- last lines of %s ---\n' "$(basename "$log")" >&2
+            tail -n 15 "$log" >&2
+        done
+    fi
+    e2e_keep_on_success=1
+    exit 1
+}
+
+# Stops every process this script started, newest first: a polite TERM, then KILL
+# for whatever is still there after two seconds.
+e2e_cleanup()
+{
+    local i pid
+    for ((i = ${#e2e_pids[@]} - 1; i >= 0; i--)); do
+        pid=${e2e_pids[$i]}
+        kill -TERM "$pid" 2>/dev/null || true
+    done
+    for ((i = ${#e2e_pids[@]} - 1; i >= 0; i--)); do
+        pid=${e2e_pids[$i]}
+        for _ in $(seq 20); do
+            kill -0 "$pid" 2>/dev/null || break
+            sleep 0.1
+        done
+        if kill -0 "$pid" 2>/dev/null; then
+            e2e_log "${e2e_names[$i]} (pid $pid) ignored TERM; killing it"
+            kill -KILL "$pid" 2>/dev/null || true
+        fi
+        wait "$pid" 2>/dev/null || true
+    done
+    e2e_pids=()
+    e2e_names=()
+}
+
+# e2e_init DIR: DIR keeps the logs, recordings and screenshots of this run. It is
+# emptied first so that what a failing run leaves there belongs to that run.
+e2e_init()
+{
+    e2e_dir=$1
+    rm -rf "$e2e_dir"
+    mkdir -p "$e2e_dir"
+    trap e2e_cleanup EXIT
+    trap 'e2e_fail "interrupted"' INT TERM
+
+    # A private home keeps the user's own settings out of the run and the run's
+    # settings out of the user's home.
+    export HOME="$e2e_dir/home"
+    export XDG_CONFIG_HOME="$HOME/.config"
+    mkdir -p "$XDG_CONFIG_HOME"
+}
+
+# e2e_spawn NAME COMMAND...: starts COMMAND in the background, its output in
+# NAME.log, and remembers its id for the cleanup. The id is in $e2e_last_pid.
+e2e_spawn()
+{
+    local name=$1
+    shift
+    "$@" >"$e2e_dir/$name.log" 2>&1 &
+    e2e_last_pid=$!
+    e2e_pids+=("$e2e_last_pid")
+    e2e_names+=("$name")
+}
+
+# e2e_wait_for SECONDS WHAT COMMAND...: polls COMMAND until it succeeds, failing
+# the run with "timed out waiting for WHAT" when it has not within SECONDS.
+e2e_wait_for()
+{
+    local seconds=$1 what=$2
+    shift 2
+    local deadline=$((SECONDS + seconds))
+    until "$@" >/dev/null 2>&1; do
+        if ((SECONDS >= deadline)); then
+            e2e_fail "timed out after ${seconds}s waiting for $what"
+        fi
+        sleep 0.2
+    done
+}
+
+e2e_require()
+{
+    local tool
+    for tool in "$@"; do
+        command -v "$tool" >/dev/null 2>&1 || e2e_fail "$tool is not installed (scripts/install-deps.sh installs it)"
+    done
+}
+
+# A virtual X display of its own; sets DISPLAY.
+e2e_start_xvfb()
+{
+    e2e_require Xvfb
+    local file="$e2e_dir/xvfb-display"
+    : >"$file"
+    # Xvfb picks a free display number itself and writes it to the descriptor.
+    e2e_spawn xvfb Xvfb -displayfd 3 -screen 0 1600x1000x24 -nolisten tcp 3>"$file"
+    e2e_wait_for 20 "the virtual display to start" test -s "$file"
+    local display
+    read -r display <"$file"
+    export DISPLAY=":$display"
+    e2e_log "virtual display $DISPLAY"
+}
+
+# A JACK server with the dummy driver under a name of its own, so that runs in
+# parallel and a user's own server never meet; sets JACK_DEFAULT_SERVER.
+e2e_start_jackd()
+{
+    local rate=${1:-48000} period=${2:-256}
+    e2e_require jackd jack_lsp
+    export JACK_DEFAULT_SERVER="velatone-e2e-$$"
+    export JACK_NO_AUDIO_RESERVATION=1
+    e2e_spawn jackd jackd --no-realtime --name "$JACK_DEFAULT_SERVER" -d dummy -r "$rate" -p "$period" -C 0 -P 2
+    e2e_wait_for 20 "the JACK server to start" jack_lsp
+    e2e_log "JACK server $JACK_DEFAULT_SERVER at $rate Hz"
+}
+
+# e2e_wait_for_port SECONDS PORT: waits until a JACK port of that name exists.
+e2e_has_port() { jack_lsp 2>/dev/null | grep -qxF "$1"; }
+e2e_wait_for_port() { e2e_wait_for "$1" "the JACK port $2" e2e_has_port "$2"; }
+
+# e2e_decode_dtmf WAV: prints the keys that multimon-ng hears in WAV, one line.
+e2e_decode_dtmf()
+{
+    e2e_require sox multimon-ng
+    sox "$1" -t raw -r 22050 -e signed-integer -b 16 -c 1 - remix - 2>/dev/null \
+        | multimon-ng -q -a DTMF -t raw - 2>/dev/null \
+        | sed -n 's/^DTMF: //p' | tr -d '\n'
+}
+
+# e2e_stop PID: stops one process started by e2e_spawn while its server still
+# runs (JACK clients hang in their exit when the server goes first); TERM, then
+# KILL after two seconds. The cleanup finds it gone.
+e2e_stop()
+{
+    local pid=$1
+    kill -TERM "$pid" 2>/dev/null || true
+    for _ in $(seq 20); do
+        kill -0 "$pid" 2>/dev/null || break
+        sleep 0.1
+    done
+    kill -KILL "$pid" 2>/dev/null || true
+    wait "$pid" 2>/dev/null || true
+}

@@ -1,0 +1,130 @@
+#!/usr/bin/env bash
+# The standalone application as a person uses it: it opens its window on a
+# display, plays through JACK, and a click on the on-screen key "5" sounds a
+# tone that a DTMF decoder reads as 5 while the key lights up green.
+#
+#   standalone.sh APP OUTPUT_DIR
+#
+# OUTPUT_DIR keeps the logs, the recording and the screenshots of the run.
+set -euo pipefail
+
+app=$1
+out=$2
+source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
+
+readonly kEditorWidth=1200
+readonly kEditorHeight=680
+# Editor coordinates of the key "5": the second key of the second row.
+readonly kKey5X=90 kKey5Y=148 kKeyWidth=60 kKeyHeight=54
+
+e2e_init "$out"
+e2e_require xdotool import convert jack_rec
+[ -x "$app" ] || e2e_fail "no standalone application at $app"
+
+e2e_start_xvfb
+e2e_start_jackd 48000 256
+
+# The application opens the audio device its settings name; point it at JACK.
+cat >"$XDG_CONFIG_HOME/Velatone.settings" <<'XML'
+<?xml version="1.0" encoding="UTF-8"?>
+<PROPERTIES>
+  <VALUE name="audioSetup">
+    <DEVICESETUP deviceType="JACK" audioOutputDeviceName="system" audioInputDeviceName=""
+                 audioDeviceRate="48000.0" audioDeviceBufferSize="256"/>
+  </VALUE>
+</PROPERTIES>
+XML
+
+e2e_spawn app "$app"
+app_pid=$e2e_last_pid
+
+app_window() { xdotool search --onlyvisible --pid "$app_pid" --name '^Velatone$' 2>/dev/null | head -n 1; }
+window_shown() { [ -n "$(app_window)" ]; }
+e2e_wait_for 30 "the Velatone window to appear" window_shown
+e2e_wait_for_port 20 "Velatone:out_1"
+window=$(app_window)
+e2e_log "window $window"
+
+eval "$(xdotool getwindowgeometry --shell "$window")"
+e2e_log "window at $X,$Y, ${WIDTH}x$HEIGHT"
+
+# The window wraps the editor in a one-pixel border and a title bar on top.
+border=$(((WIDTH - kEditorWidth) / 2))
+title_bar=$((HEIGHT - kEditorHeight - 2 * border))
+if ((border < 0 || border > 4 || title_bar < 16 || title_bar > 48)); then
+    e2e_fail "the window is ${WIDTH}x$HEIGHT: no ${kEditorWidth}x$kEditorHeight editor fits in it with a title bar"
+fi
+editor_x=$((X + border))
+editor_y=$((Y + border + title_bar))
+
+screenshot() { import -window root "$out/$1.png" || e2e_fail "could not take the screenshot $1"; }
+
+# Colour of one pixel of a screenshot, given in editor coordinates, as RRGGBB.
+pixel() { convert "$out/$1.png" -format "%[hex:p{$((editor_x + $2)),$((editor_y + $3))}]" info: | cut -c1-6; }
+
+# How many pixels of the key "5" are the bright green of a sounding key.
+green_pixels_of_key5()
+{
+    convert "$out/$1.png" -crop "${kKeyWidth}x${kKeyHeight}+$((editor_x + kKey5X))+$((editor_y + kKey5Y))" +repage \
+        -fx 'g > 0.6 && r < 0.5 && b < 0.65 && g - r > 0.25' -format '%[fx:round(mean * w * h)]' info:
+}
+
+expect_pixel()
+{
+    local shot=$1 x=$2 y=$3 want=$4 what=$5 got
+    got=$(pixel "$shot" "$x" "$y")
+    [ "$got" = "$want" ] || e2e_fail "$what at ($x, $y) is #$got in $shot.png, expected #$want"
+}
+
+# Gives the editor a moment to finish its first paints.
+sleep 1
+screenshot idle
+expect_pixel idle 300 418 E8E8E8 "the background between the panels"
+expect_pixel idle 30 395 F5F5F5 "the keypad panel"
+expect_pixel idle 870 395 F5F5F5 "the synthesis panel"
+expect_pixel idle 1170 395 F5F5F5 "the effects panel"
+expect_pixel idle 1100 650 F5F5F5 "the arpeggiator panel"
+
+# An unlit key is dark all over its body and shows no green.
+key_body=$(pixel idle $((kKey5X + 8)) $((kKey5Y + kKeyHeight - 8)))
+for channel in "${key_body:0:2}" "${key_body:2:2}" "${key_body:4:2}"; do
+    ((16#$channel < 0x48)) || e2e_fail "the key 5 body is #$key_body before the click, expected a dark grey"
+done
+idle_green=$(green_pixels_of_key5 idle)
+((idle_green == 0)) || e2e_fail "the key 5 shows $idle_green green pixels before anything plays"
+
+# How busy the idle application keeps a core: only the scope should repaint.
+idle_seconds=${VELATONE_E2E_IDLE_SECONDS:-10}
+ticks_per_second=$(getconf CLK_TCK)
+cpu_ticks() { awk '{ print $14 + $15 }' "/proc/$app_pid/stat"; }
+before=$(cpu_ticks)
+sleep "$idle_seconds"
+after=$(cpu_ticks)
+e2e_log "idle CPU over ${idle_seconds}s: $(awk -v t=$((after - before)) -v hz="$ticks_per_second" -v s="$idle_seconds" \
+    'BEGIN { printf "%.1f%% of one core", 100 * t / hz / s }')"
+
+# Record the application's output while the key is held down.
+e2e_spawn recorder jack_rec -f "$out/recording.wav" -d 3 Velatone:out_1
+recorder_pid=$e2e_last_pid
+sleep 0.5
+
+xdotool mousemove --sync $((editor_x + kKey5X + kKeyWidth / 2)) $((editor_y + kKey5Y + kKeyHeight / 2))
+xdotool mousedown 1
+sleep 0.4
+screenshot pressed
+sleep 0.3
+xdotool mouseup 1
+
+recorder_done() { ! kill -0 "$recorder_pid" 2>/dev/null; }
+e2e_wait_for 15 "jack_rec to finish the recording" recorder_done
+[ -s "$out/recording.wav" ] || e2e_fail "jack_rec left no recording"
+
+lit_green=$(green_pixels_of_key5 pressed)
+e2e_log "key 5 while held: $lit_green green pixels"
+((lit_green >= 40)) || e2e_fail "the key 5 did not light green while it sounded ($lit_green green pixels)"
+
+decoded=$(e2e_decode_dtmf "$out/recording.wav")
+e2e_log "decoded: '$decoded'"
+[ "$decoded" = "5" ] || e2e_fail "the decoder heard '$decoded' in the recording, expected '5'"
+
+e2e_log "passed"
