@@ -1,0 +1,48 @@
+#pragma once
+
+#include <juce_audio_formats/juce_audio_formats.h>
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <vector>
+
+namespace velatone::test
+{
+/** What a run of velatone-render printed and returned. */
+struct RenderRun
+{
+    int exitCode = -1;
+    juce::String output; // standard output and standard error together
+};
+
+/** Runs the velatone-render executable with `args` and waits for it. */
+RenderRun runRender (const juce::StringArray& args);
+
+/** A WAV file read back whole. */
+struct WavFile
+{
+    double sampleRate = 0.0;
+    int numChannels = 0;
+    int bitsPerSample = 0;
+    bool isFloatingPoint = false;
+    juce::AudioBuffer<float> audio;
+
+    std::vector<float> mono() const;
+};
+
+std::optional<WavFile> readWav (const juce::File& file);
+
+/** A fresh folder per test for the renderer's files, removed afterwards. */
+class RenderFolderTest : public ::testing::Test
+{
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    juce::String path (const juce::String& name) const { return folder.getChildFile (name).getFullPathName(); }
+    juce::StringArray fileNames() const;
+
+    juce::File folder;
+};
+} // namespace velatone::test

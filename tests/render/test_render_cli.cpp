@@ -1,0 +1,106 @@
+// velatone-render's command line: help, and every kind of bad input with its
+// message and exit status, leaving no file behind.
+
+#include "render_test_support.h"
+
+namespace velatone::test
+{
+namespace
+{
+    constexpr int kUsage = 2, kInput = 3, kOutput = 4;
+
+    struct BadInput
+    {
+        const char* name;
+        std::vector<const char*> args; // "@name" stands for a file of that name in the test's folder
+        int exitCode;
+        const char* message;
+        bool withValidOutputs = true;
+    };
+
+    void PrintTo (const BadInput& c, std::ostream* os) { *os << c.name; }
+
+    class RenderBadInput : public RenderFolderTest
+        , public ::testing::WithParamInterface<BadInput>
+    {
+    };
+
+    TEST_P (RenderBadInput, ExplainsAndWritesNothing)
+    {
+        const auto& c = GetParam();
+        // A file that is no saved state, and a folder where a file is expected.
+        ASSERT_TRUE (folder.getChildFile ("notastate.bin").replaceWithText ("plain text"));
+        ASSERT_TRUE (folder.getChildFile ("adir").createDirectory());
+        const auto before = fileNames();
+
+        // Valid outputs next to the bad input must not appear either.
+        juce::StringArray args { "--midi-out", path ("out.mid"), "--save-state", path ("out.state") };
+        if (! c.withValidOutputs)
+            args.clear();
+        for (const juce::String a : c.args)
+            args.add (a.startsWith ("@") ? path (a.substring (1)) : a);
+
+        const auto run = runRender (args);
+
+        EXPECT_EQ (run.exitCode, c.exitCode) << run.output;
+        EXPECT_TRUE (run.output.contains (c.message)) << run.output;
+        EXPECT_EQ (fileNames(), before);
+    }
+
+    INSTANTIATE_TEST_SUITE_P (
+        Errors, RenderBadInput,
+        ::testing::Values (
+            BadInput { "unknownOption", { "-n", "123", "--loud", "-o", "@a.wav" }, kUsage, "unknown option --loud" },
+            BadInput { "missingValue", { "-o", "@a.wav", "-n" }, kUsage, "-n needs a value" },
+            BadInput { "noNumber", { "-o", "@a.wav" }, kUsage, "no number" },
+            BadInput { "noDialableCharacter", { "-n", "+( ) -xyz", "-o", "@a.wav" }, kUsage, "no dialable character" },
+            BadInput { "setOutsideRange", { "-n", "1", "--set", "noiseAmount=0.5", "-o", "@a.wav" }, kUsage, "noiseAmount accepts 0 to 0.1" },
+            BadInput { "setUnknownId", { "-n", "1", "--set", "loudness=1", "-o", "@a.wav" }, kUsage, "no parameter has the ID \"loudness\"" },
+            BadInput { "setNotANumber", { "-n", "1", "--set", "releaseMs=long", "-o", "@a.wav" }, kUsage, "releaseMs accepts 1 to 1000" },
+            BadInput { "setBadSwitch", { "-n", "1", "--set", "phoneFilterOn=maybe", "-o", "@a.wav" }, kUsage, "phoneFilterOn accepts on or off" },
+            BadInput { "tempoOutsideRange", { "-n", "1", "--tempo", "300", "-o", "@a.wav" }, kUsage, "arpTempoBpm accepts 60 to 240" },
+            BadInput { "unknownRate", { "-n", "1", "--rate", "1/32", "-o", "@a.wav" }, kUsage, "arpRateDivision accepts 0 to 7 (1/4, 1/4., 1/4T" },
+            BadInput { "unknownProgram", { "-n", "1", "--program", "Radio", "-o", "@a.wav" }, kUsage, "\"Phone Line\"" },
+            BadInput { "unknownMode", { "-n", "1", "--mode", "loud", "-o", "@a.wav" }, kUsage, "not one of hold, one-shot, spec" },
+            BadInput { "shortOneShotTone", { "-n", "1", "--mode", "one-shot", "--tone-ms", "20", "-o", "@a.wav" }, kUsage, "accepts 40 to 1000" },
+            BadInput { "badBits", { "-n", "1", "--bits", "12", "-o", "@a.wav" }, kUsage, "not one of 16, 24, 32" },
+            BadInput { "badSampleRate", { "-n", "1", "--sample-rate", "1000", "-o", "@a.wav" }, kUsage, "outside its range 8000 to 192000" },
+            BadInput { "badProfile", { "-n", "1", "--verify", "--profile", "30/30" }, kUsage, "not one of 40/40, 40/50, 65/65" },
+            BadInput { "exactAndSequencer", { "-n", "1", "--tone-ms", "80", "--tempo", "100", "-o", "@a.wav" }, kUsage, "--tone-ms and --gap-ms" },
+            BadInput { "sequencerTooLong", { "-n", "123456789012345678", "--sequencer", "-o", "@a.wav" }, kUsage, "at most 16 steps" },
+            BadInput { "nothingToDo", { "-n", "1" }, kUsage, "nothing to do", false },
+            BadInput { "missingState", { "-n", "1", "--state", "@none.state", "-o", "@a.wav" }, kInput, "cannot read the state file" },
+            BadInput { "notAState", { "-n", "1", "--state", "@notastate.bin", "-o", "@a.wav" }, kInput, "is not a saved Velatone state" },
+            BadInput { "missingFolder", { "-n", "1", "-o", "@nowhere/a.wav" }, kOutput, "does not exist" },
+            BadInput { "outputIsFolder", { "-n", "1", "-o", "@adir" }, kOutput, "it is a folder" }),
+        [] (const ::testing::TestParamInfo<BadInput>& row)
+        { return std::string (row.param.name); });
+
+    TEST (RenderHelp, DocumentsEveryOptionAndExitStatus)
+    {
+        const auto run = runRender ({ "--help" });
+
+        EXPECT_EQ (run.exitCode, 0);
+        for (const auto* option : { "--number", "--tone-ms", "--gap-ms", "--sequencer", "--tempo", "--rate", "--gate", "--swing", "--play-mode",
+                                    "--program", "--mode", "--dial-tone", "--set", "--state", "--save-state", "--output", "--bits",
+                                    "--sample-rate", "--channels", "--midi-out", "--seed", "--verify", "--profile", "Exit status" })
+            EXPECT_TRUE (run.output.contains (option)) << option;
+    }
+
+    TEST_F (RenderFolderTest, UnwritableFolderLeavesNoFile)
+    {
+        const auto locked = folder.getChildFile ("locked");
+        ASSERT_TRUE (locked.createDirectory());
+        ASSERT_TRUE (locked.setReadOnly (true));
+        if (locked.hasWriteAccess())
+            GTEST_SKIP() << "running with privileges that ignore folder permissions";
+
+        const auto run = runRender ({ "-n", "1", "-o", locked.getChildFile ("a.wav").getFullPathName() });
+
+        EXPECT_EQ (run.exitCode, kOutput) << run.output;
+        EXPECT_TRUE (run.output.contains ("cannot write")) << run.output;
+        EXPECT_EQ (locked.getNumberOfChildFiles (juce::File::findFilesAndDirectories), 0);
+        locked.setReadOnly (false);
+    }
+} // namespace
+} // namespace velatone::test

@@ -1,0 +1,432 @@
+#include "render_engine.h"
+
+#include "parameters.h"
+#include "patterns.h"
+#include "state_reader.h"
+
+#include <cmath>
+
+namespace velatone::render
+{
+namespace
+{
+    constexpr int kBlockSize = 512;
+    // Rendered and thrown away before the number, so that the smoothed effect
+    // values reach what the options set instead of ramping in the first tone.
+    constexpr double kPreRollSeconds = 0.1;
+    constexpr int kMaxSequencerSteps = ArpSlot::kMaxSteps;
+    constexpr double kMidiTempoForExactTiming = 120.0;
+    constexpr float kKeyVelocity = 1.0f;
+    // The sequencer's step lengths in beats, in the order of arpRateDivision's choices.
+    constexpr std::array<double, 8> kBeatsPerStep { 1.0, 1.5, 2.0 / 3.0, 0.5, 0.75, 1.0 / 3.0, 0.25, 1.0 / 6.0 };
+
+    juce::int64 samplesFor (double ms, double sampleRate) { return (juce::int64) std::llround (ms * 0.001 * sampleRate); }
+
+    juce::String rangeText (const juce::RangedAudioParameter& p)
+    {
+        const auto& range = p.getNormalisableRange();
+        auto text = juce::String (range.start) + " to " + juce::String (range.end);
+        if (auto* choice = dynamic_cast<const juce::AudioParameterChoice*> (&p))
+            text += " (" + choice->choices.joinIntoString (", ") + ")";
+        else if (dynamic_cast<const juce::AudioParameterBool*> (&p) != nullptr)
+            text = "on or off";
+        return text;
+    }
+
+    juce::String simplified (const juce::String& s) { return s.toLowerCase().removeCharacters (" -_"); }
+} // namespace
+
+std::vector<NumberStep> parseNumber (const juce::String& number)
+{
+    std::vector<NumberStep> steps;
+    auto lastKey = -1;
+    for (auto p = number.getCharPointer(); ! p.isEmpty();)
+    {
+        const auto c = p.getAndAdvance();
+        if (const auto key = patterns::parseDigitToKeyIndex (c); key >= 0)
+        {
+            steps.push_back ({ key, false });
+            lastKey = key;
+        }
+        else if (c == '.' || c == ' ' || (c == '_' && lastKey < 0))
+            steps.push_back ({ -1, false });
+        else if (c == '_')
+            steps.push_back ({ lastKey, true });
+    }
+    return steps;
+}
+
+//==============================================================================
+Renderer::Renderer (const RenderOptions& options)
+    : juceInit (std::make_unique<juce::ScopedJuceInitialiser_GUI>())
+    , processor (std::make_unique<Processor>())
+    , rate (options.sampleRate)
+    , channels (options.numChannels)
+    , sequencer (options.timing == Timing::Sequencer)
+    , steps (parseNumber (options.number))
+{
+    if (sequencer && (int) steps.size() > kMaxSequencerSteps)
+        throw RenderError (exitUsage, "the sequencer holds at most " + juce::String (kMaxSequencerSteps) + " steps and \"" + options.number + "\" has "
+                                          + juce::String ((int) steps.size()) + "; use exact timing (--tone-ms, --gap-ms) for longer numbers");
+
+    if (channels == 1)
+    {
+        juce::AudioProcessor::BusesLayout mono;
+        mono.outputBuses.add (juce::AudioChannelSet::mono());
+        if (! processor->setBusesLayout (mono))
+            throw RenderError (exitFailure, "the processor refused a mono output");
+    }
+
+    if (options.stateFile != juce::File())
+        loadState (options.stateFile);
+    if (options.program)
+        applyProgram (*options.program);
+
+    processor->setRateAndBufferSizeDetails (rate, kBlockSize);
+    processor->prepareToPlay (rate, kBlockSize);
+    block.setSize (channels, kBlockSize);
+    midi.ensureSize (65536);
+
+    // The first block re-applies the current program to its seven parameters; an
+    // empty one lets that happen before the options change any of them.
+    processSilently (0);
+
+    for (const auto& setting : options.settings)
+        applySetting (setting);
+
+    const auto wantDialTone = options.dialToneSeconds > 0.0 || plain (params::dialToneOn) > 0.5f;
+    setPlain (params::dialToneOn, 0.0f);
+
+    const auto start = samplesFor (options.dialToneSeconds * 1000.0, rate);
+    if (wantDialTone)
+        actions.push_back ({ 0, params::dialToneOn, 1.0f, {} });
+
+    if (sequencer)
+    {
+        setPlain (params::arpEnabled, 0.0f);
+        setPlain (params::arpLatch, 1.0f);
+        setPlain (params::arpPatternLength, (float) kMaxSequencerSteps);
+        processSilently (0); // the active slot takes its new length before the number is parsed into it
+        processor->setArpPhoneNumber (options.number);
+
+        juce::String canonical;
+        for (const auto& s : steps)
+            canonical += s.keyIndex < 0 ? '.' : (s.isTie ? '_' : patterns::labelOf (s.keyIndex));
+        if (processor->getArpPhoneNumber() != canonical)
+            throw RenderError (exitFailure, "the sequencer stored \"" + processor->getArpPhoneNumber() + "\" for \"" + canonical + "\"");
+
+        planSequencer (start);
+    }
+    else
+    {
+        // The sequencer would play over keys that are timed exactly.
+        setPlain (params::arpEnabled, 0.0f);
+        planExactTiming (options, start);
+    }
+
+    // The dial tone stops at the first key, as the keypad stops it in the plug-in.
+    if (wantDialTone)
+        actions.push_back ({ start, params::dialToneOn, 0.0f, {} });
+
+    // At one sample, switches act before the block's MIDI is handled.
+    std::sort (actions.begin(), actions.end(), [] (const Action& a, const Action& b)
+               { return a.sample != b.sample ? a.sample < b.sample : (a.paramId != nullptr && b.paramId == nullptr); });
+
+    // The saved state shows the render's own settings, switches included.
+    if (wantDialTone)
+        setPlain (params::dialToneOn, 1.0f);
+    if (sequencer)
+        setPlain (params::arpEnabled, 1.0f);
+    processor->getStateInformation (startState);
+    setPlain (params::dialToneOn, 0.0f);
+    setPlain (params::arpEnabled, 0.0f);
+
+    // Seeded before the pre-roll, since the noise it renders leaves its trace in
+    // the filters' state.
+    if (options.seed)
+        processor->setRandomSeed (*options.seed);
+
+    processSilently ((int) std::lround (kPreRollSeconds * rate));
+}
+
+Renderer::~Renderer() = default;
+
+//==============================================================================
+void Renderer::loadState (const juce::File& file)
+{
+    juce::MemoryBlock data;
+    if (! file.existsAsFile() || ! file.loadFileAsData (data))
+        throw RenderError (exitInput, "cannot read the state file " + file.getFullPathName());
+
+    const auto tree = state::readCompressedTree (data.getData(), data.getSize());
+    if (! tree.isValid() || ! (tree.hasType ("STATE") || tree.hasType ("PARAMS")))
+        throw RenderError (exitInput, file.getFullPathName() + " is not a saved Velatone state");
+
+    processor->setStateInformation (data.getData(), (int) data.getSize());
+}
+
+void Renderer::applyProgram (const juce::String& program)
+{
+    auto index = -1;
+    if (program.trim().containsOnly ("0123456789") && program.trim().isNotEmpty())
+        index = program.trim().getIntValue();
+    else
+        for (int i = 0; i < processor->getNumPrograms(); ++i)
+            if (simplified (processor->getProgramName (i)) == simplified (program))
+                index = i;
+
+    if (index < 0 || index >= processor->getNumPrograms())
+    {
+        juce::StringArray names;
+        for (int i = 0; i < processor->getNumPrograms(); ++i)
+            names.add ("\"" + processor->getProgramName (i) + "\"");
+        throw RenderError (exitUsage, "--program " + program + " is not one of " + names.joinIntoString (", ") + " or 0 to "
+                                          + juce::String (processor->getNumPrograms() - 1));
+    }
+    processor->applyProgramChange (index, true);
+
+    // The processor moves its program parameter without telling the parameter
+    // tree, so a state saved now would name the old program; telling the tree
+    // keeps the saved state's program and its values together.
+    if (auto* select = processor->getValueTreeState().getParameter (params::programSelect))
+        select->setValueNotifyingHost (select->convertTo0to1 ((float) index));
+}
+
+void Renderer::applySetting (const ParameterSetting& setting)
+{
+    auto* param = processor->getValueTreeState().getParameter (setting.id);
+    if (param == nullptr)
+    {
+        juce::StringArray ids;
+        for (auto* p : processor->getParameters())
+            if (auto* withId = dynamic_cast<juce::AudioProcessorParameterWithID*> (p))
+                ids.add (withId->paramID);
+        throw RenderError (exitUsage, setting.option + ": no parameter has the ID \"" + setting.id + "\"; the IDs are " + ids.joinIntoString (", "));
+    }
+
+    const auto outOfRange = [&]
+    { return RenderError (exitUsage, setting.option + ": " + setting.id + " accepts " + rangeText (*param)); };
+
+    std::optional<float> value;
+    const auto text = setting.value.trim();
+
+    if (dynamic_cast<juce::AudioParameterBool*> (param) != nullptr)
+    {
+        const auto t = text.toLowerCase();
+        if (t == "on" || t == "true" || t == "yes" || t == "1")
+            value = 1.0f;
+        else if (t == "off" || t == "false" || t == "no" || t == "0")
+            value = 0.0f;
+        else
+            throw outOfRange();
+    }
+    else if (auto* choice = dynamic_cast<juce::AudioParameterChoice*> (param))
+    {
+        for (int i = 0; i < choice->choices.size(); ++i)
+            if (simplified (choice->choices[i]) == simplified (text))
+                value = (float) i;
+    }
+
+    if (! value)
+    {
+        char* end = nullptr;
+        const auto number = std::strtod (text.toRawUTF8(), &end);
+        if (text.isEmpty() || *end != '\0' || ! std::isfinite (number))
+            throw outOfRange();
+        const auto& range = param->getNormalisableRange();
+        if (number < range.start || number > range.end)
+            throw outOfRange();
+        value = (float) number;
+    }
+
+    param->setValueNotifyingHost (param->convertTo0to1 (*value));
+}
+
+void Renderer::setPlain (const char* id, float value)
+{
+    if (auto* param = processor->getValueTreeState().getParameter (id))
+        param->setValueNotifyingHost (param->convertTo0to1 (value));
+}
+
+float Renderer::plain (const char* id) const
+{
+    const auto* value = processor->getValueTreeState().getRawParameterValue (id);
+    return value != nullptr ? value->load() : 0.0f;
+}
+
+void Renderer::processSilently (int numSamples)
+{
+    for (auto done = 0; done == 0 || done < numSamples;)
+    {
+        const auto n = std::min (kBlockSize, numSamples - done);
+        block.setSize (channels, n, false, false, true);
+        midi.clear();
+        processor->processBlock (block, midi);
+        done += std::max (n, 1);
+    }
+    midi.clear();
+}
+
+//==============================================================================
+void Renderer::planExactTiming (const RenderOptions& options, juce::int64 start)
+{
+    auto toneMs = options.toneMs.value_or (kDefaultToneMs);
+    const auto gapMs = options.gapMs.value_or (kDefaultGapMs);
+
+    const auto mode = (Processor::ToneMode) juce::jlimit (0, 2, (int) plain (params::toneMode));
+    if (mode != Processor::ToneMode::Hold)
+    {
+        // In these modes the processor times the tone itself, from toneDurationMs.
+        const auto& range = processor->getValueTreeState().getParameter (params::toneDurationMs)->getNormalisableRange();
+        if (! options.toneMs)
+            for (const auto& s : options.settings)
+                if (s.id == params::toneDurationMs)
+                    toneMs = plain (params::toneDurationMs);
+        if (toneMs < range.start || toneMs > range.end)
+            throw RenderError (exitUsage, "--tone-ms " + juce::String (toneMs) + ": in the one-shot and spec modes the tone length is toneDurationMs, which accepts "
+                                              + juce::String (range.start) + " to " + juce::String (range.end));
+        setPlain (params::toneDurationMs, (float) toneMs);
+    }
+
+    const auto channel = juce::jlimit (1, 16, (int) plain (params::arpMidiChannel));
+    const auto base = (int) plain (params::baseMidiNote);
+    const auto slotMs = toneMs + gapMs;
+
+    std::optional<size_t> heldNoteOff; // the note-off of the key that a tie may hold on
+    juce::int64 lastNoteOff = start;
+    for (size_t i = 0; i < steps.size(); ++i)
+    {
+        const auto& step = steps[i];
+        const auto toneEnd = start + samplesFor ((double) i * slotMs + toneMs, rate);
+        if (step.keyIndex < 0)
+        {
+            heldNoteOff.reset();
+            continue;
+        }
+        if (step.isTie && heldNoteOff)
+        {
+            actions[*heldNoteOff].sample = toneEnd;
+            lastNoteOff = toneEnd;
+            continue;
+        }
+
+        const auto note = base + step.keyIndex;
+        actions.push_back ({ start + samplesFor ((double) i * slotMs, rate), nullptr, 0.0f, juce::MidiMessage::noteOn (channel, note, kKeyVelocity) });
+        actions.push_back ({ toneEnd, nullptr, 0.0f, juce::MidiMessage::noteOff (channel, note) });
+        heldNoteOff = actions.size() - 1;
+        lastNoteOff = toneEnd;
+        plannedLabels += patterns::labelOf (step.keyIndex);
+    }
+
+    const auto releaseTail = samplesFor (plain (params::releaseMs), rate);
+    totalSamples = std::max (start + samplesFor ((double) steps.size() * slotMs, rate), lastNoteOff + releaseTail);
+    tempoBpm = kMidiTempoForExactTiming;
+}
+
+double Renderer::sequencerStepSamples() const
+{
+    const auto index = juce::jlimit (0, (int) kBeatsPerStep.size() - 1, (int) plain (params::arpRateDivision));
+    const auto bpm = (double) plain (params::arpTempoBpm);
+    return std::max (1.0, 60.0 / std::max (bpm, 1.0) * kBeatsPerStep[(size_t) index] * rate);
+}
+
+void Renderer::planSequencer (juce::int64 start)
+{
+    // The sequencer starts each step on the first whole sample at or after its
+    // exact time and carries the remainder on; doing the same sums here finds the
+    // sample where one pass ends, and the sequencer is switched off there.
+    const auto stepSamples = sequencerStepSamples();
+    const auto swing = juce::jlimit (0.0, 1.0, (double) plain (params::swingPct) / 100.0);
+    double untilNextStep = 0.0;
+    juce::int64 end = 0;
+    for (size_t i = 0; i < steps.size(); ++i)
+    {
+        auto width = stepSamples;
+        if (swing > 0.0)
+            width = stepSamples * ((i % 2) != 0 ? 1.0 + swing / 2.0 : 1.0 - swing / 2.0);
+        untilNextStep += width;
+        const auto advance = std::ceil (untilNextStep);
+        untilNextStep -= advance;
+        end += (juce::int64) advance;
+    }
+
+    actions.push_back ({ start, params::arpEnabled, 1.0f, {} });
+    actions.push_back ({ start + end, params::arpEnabled, 0.0f, {} });
+    totalSamples = start + end + samplesFor (plain (params::releaseMs), rate);
+    tempoBpm = plain (params::arpTempoBpm);
+
+    const auto playMode = (int) plain (params::arpPlayMode);
+    constexpr int kForward = 0, kPingPong = 2;
+    labelsFromPlayedOrder = playMode != kForward && playMode != kPingPong;
+
+    // Forward, and PingPong on its first pass, play the number as written; a tie
+    // right after a rest strikes its key again.
+    auto sounding = false;
+    for (const auto& step : steps)
+    {
+        if (step.keyIndex < 0)
+            sounding = false;
+        else if (! step.isTie || ! sounding)
+        {
+            plannedLabels += patterns::labelOf (step.keyIndex);
+            sounding = true;
+        }
+    }
+}
+
+//==============================================================================
+void Renderer::render (const AudioSink& sink, const ProgressCallback& progress)
+{
+    emitted.clear();
+
+    size_t next = 0;
+    for (juce::int64 pos = 0; pos < totalSamples;)
+    {
+        while (next < actions.size() && actions[next].sample <= pos && actions[next].paramId != nullptr)
+        {
+            setPlain (actions[next].paramId, actions[next].value);
+            ++next;
+        }
+
+        // A block ends where the next switch is due, so that it acts on its own sample.
+        auto end = std::min (pos + kBlockSize, totalSamples);
+        for (auto i = next; i < actions.size() && actions[i].sample < end; ++i)
+        {
+            if (actions[i].paramId != nullptr)
+            {
+                end = actions[i].sample;
+                break;
+            }
+        }
+
+        midi.clear();
+        for (; next < actions.size() && actions[next].sample < end; ++next)
+            midi.addEvent (actions[next].message, (int) (actions[next].sample - pos));
+
+        const auto n = (int) (end - pos);
+        block.setSize (channels, n, false, false, true);
+        processor->processBlock (block, midi);
+
+        for (const auto metadata : midi)
+            emitted.push_back ({ pos + metadata.samplePosition, metadata.getMessage() });
+
+        sink (block, n);
+        pos = end;
+        if (progress)
+            progress ((double) pos / (double) totalSamples);
+    }
+}
+
+juce::String Renderer::expectedLabels() const
+{
+    if (! labelsFromPlayedOrder)
+        return plannedLabels;
+
+    juce::String played;
+    const auto base = (int) plain (params::baseMidiNote);
+    for (const auto& e : emitted)
+        if (e.message.isNoteOn())
+            played += patterns::labelOf (e.message.getNoteNumber() - base);
+    return played;
+}
+} // namespace velatone::render

@@ -1,0 +1,98 @@
+#pragma once
+
+#include "render_options.h"
+
+#include "processor.h"
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace velatone::render
+{
+/** One step of a number in the pattern syntax. */
+struct NumberStep
+{
+    int keyIndex = -1; // -1 for a rest
+    bool isTie = false;
+};
+
+/** Reads `number` as the sequencer reads a pattern (same characters, same
+    skipping, same rests and ties) but without the sequencer's 16-step limit. */
+std::vector<NumberStep> parseNumber (const juce::String& number);
+
+/** A MIDI message the processor sent, at its sample in the render. */
+struct RenderedEvent
+{
+    juce::int64 sample = 0;
+    juce::MidiMessage message;
+};
+
+/** Hosts one velatone::Processor offline, set up from the options, and renders
+    the number through it. Construction applies the state, program and
+    parameters and throws RenderError for anything it cannot use. */
+class Renderer
+{
+public:
+    explicit Renderer (const RenderOptions& options);
+    ~Renderer();
+
+    using AudioSink = std::function<void (const juce::AudioBuffer<float>& block, int numSamples)>;
+    using ProgressCallback = std::function<void (double fraction)>;
+
+    /** Renders the whole number once; `sink` receives every block in order. */
+    void render (const AudioSink& sink, const ProgressCallback& progress = {});
+
+    juce::int64 lengthInSamples() const noexcept { return totalSamples; }
+    int numChannels() const noexcept { return channels; }
+    double sampleRate() const noexcept { return rate; }
+
+    /** The note events the processor sent during the last render. */
+    const std::vector<RenderedEvent>& midiOut() const noexcept { return emitted; }
+
+    /** The labels a receiver should decode from the last render: the number's
+        keys, in the order the sequencer played them when it did not play forward. */
+    juce::String expectedLabels() const;
+
+    /** The tempo that the MIDI file's ticks count in. */
+    double midiTempoBpm() const noexcept { return tempoBpm; }
+
+    /** The processor's state as the render starts. */
+    const juce::MemoryBlock& stateAtStart() const noexcept { return startState; }
+
+private:
+    struct Action
+    {
+        juce::int64 sample = 0;
+        const char* paramId = nullptr; // a switch set at this sample...
+        float value = 0.0f;
+        juce::MidiMessage message; // ...or, with no parameter, a message to the MIDI input
+    };
+
+    void loadState (const juce::File& file);
+    void applyProgram (const juce::String& program);
+    void applySetting (const ParameterSetting& setting);
+    void setPlain (const char* id, float value);
+    float plain (const char* id) const;
+    void processSilently (int numSamples);
+    void planExactTiming (const RenderOptions& options, juce::int64 start);
+    void planSequencer (juce::int64 start);
+    double sequencerStepSamples() const;
+
+    std::unique_ptr<juce::ScopedJuceInitialiser_GUI> juceInit;
+    std::unique_ptr<Processor> processor;
+    double rate = 48000.0;
+    int channels = 2;
+    bool sequencer = false;
+    std::vector<NumberStep> steps;
+    std::vector<Action> actions; // sorted by sample
+    juce::int64 totalSamples = 0;
+    std::vector<RenderedEvent> emitted;
+    juce::String plannedLabels;
+    bool labelsFromPlayedOrder = false;
+    double tempoBpm = 120.0;
+    juce::MemoryBlock startState;
+    juce::AudioBuffer<float> block;
+    juce::MidiBuffer midi;
+};
+} // namespace velatone::render

@@ -1,0 +1,292 @@
+#include "render_options.h"
+
+#include "patterns.h"
+
+#include <cstdlib>
+
+namespace velatone::render
+{
+namespace
+{
+    constexpr double kMinSampleRate = 8000.0;
+    constexpr double kMaxSampleRate = 192000.0;
+    constexpr double kMaxDialToneSeconds = 600.0;
+    constexpr double kMaxToneMs = 60000.0;
+
+    [[noreturn]] void usageError (const juce::String& message) { throw RenderError (exitUsage, message); }
+
+    double parseNumber (const juce::String& option, const juce::String& text)
+    {
+        const auto s = text.trim();
+        char* end = nullptr;
+        const auto value = std::strtod (s.toRawUTF8(), &end);
+        if (s.isEmpty() || end == nullptr || *end != '\0' || ! std::isfinite (value))
+            usageError (option + " needs a number, not \"" + text + "\"");
+        return value;
+    }
+
+    double parseInRange (const juce::String& option, const juce::String& text, double min, double max, const juce::String& unit = {})
+    {
+        const auto value = parseNumber (option, text);
+        if (value < min || value > max)
+            usageError (option + " " + text + " is outside its range " + juce::String (min) + " to " + juce::String (max) + unit);
+        return value;
+    }
+
+    /** Walks the arguments, splitting "--name=value" and fetching the value of "--name value". */
+    class ArgumentReader
+    {
+    public:
+        explicit ArgumentReader (const juce::StringArray& a)
+            : args (a)
+        {
+        }
+
+        bool next()
+        {
+            if (index >= args.size())
+                return false;
+            inlineValue.reset();
+            name = args[index++];
+            if (name.startsWith ("--") && name.containsChar ('='))
+            {
+                inlineValue = name.fromFirstOccurrenceOf ("=", false, false);
+                name = name.upToFirstOccurrenceOf ("=", false, false);
+            }
+            return true;
+        }
+
+        juce::String value()
+        {
+            if (inlineValue)
+                return *inlineValue;
+            if (index >= args.size())
+                usageError (name + " needs a value (see --help)");
+            return args[index++];
+        }
+
+        juce::String name;
+
+    private:
+        const juce::StringArray& args;
+        int index = 0;
+        std::optional<juce::String> inlineValue;
+    };
+
+    juce::String toneModeChoice (const juce::String& mode)
+    {
+        const auto m = mode.toLowerCase();
+        if (m == "hold")
+            return "Hold";
+        if (m == "one-shot" || m == "oneshot")
+            return "OneShot";
+        if (m == "spec")
+            return "Spec";
+        usageError ("--mode " + mode + " is not one of hold, one-shot, spec");
+    }
+
+    bool hasDialableCharacter (const juce::String& number)
+    {
+        for (auto p = number.getCharPointer(); ! p.isEmpty();)
+            if (patterns::parseDigitToKeyIndex (p.getAndAdvance()) >= 0)
+                return true;
+        return false;
+    }
+} // namespace
+
+RenderOptions parseCommandLine (const juce::StringArray& args)
+{
+    RenderOptions o;
+    ArgumentReader reader (args);
+    auto sequencerAsked = false;
+    std::optional<juce::String> numberGiven;
+
+    auto sequencerSetting = [&] (const char* id, const juce::String& value)
+    {
+        sequencerAsked = true;
+        o.settings.push_back ({ id, value, reader.name + " " + value });
+    };
+
+    while (reader.next())
+    {
+        const auto& name = reader.name;
+
+        if (name == "-h" || name == "--help")
+        {
+            o.showHelp = true;
+            return o;
+        }
+        if (name == "-n" || name == "--number")
+            numberGiven = reader.value();
+        else if (name == "--tone-ms")
+            o.toneMs = parseInRange (name, reader.value(), 1.0, kMaxToneMs, " ms");
+        else if (name == "--gap-ms")
+            o.gapMs = parseInRange (name, reader.value(), 0.0, kMaxToneMs, " ms");
+        else if (name == "--sequencer")
+            sequencerAsked = true;
+        else if (name == "--tempo")
+            sequencerSetting ("arpTempoBpm", reader.value());
+        else if (name == "--rate")
+            sequencerSetting ("arpRateDivision", reader.value());
+        else if (name == "--gate")
+            sequencerSetting ("arpGatePct", reader.value());
+        else if (name == "--swing")
+            sequencerSetting ("swingPct", reader.value());
+        else if (name == "--play-mode")
+            sequencerSetting ("arpPlayMode", reader.value());
+        else if (name == "--program")
+            o.program = reader.value();
+        else if (name == "--mode")
+        {
+            const auto mode = reader.value();
+            o.settings.push_back ({ "toneMode", toneModeChoice (mode), "--mode " + mode });
+        }
+        else if (name == "--dial-tone")
+            o.dialToneSeconds = parseInRange (name, reader.value(), 0.0, kMaxDialToneSeconds, " s");
+        else if (name == "--set")
+        {
+            const auto assignment = reader.value();
+            if (! assignment.containsChar ('='))
+                usageError ("--set needs ID=VALUE, not \"" + assignment + "\"");
+            o.settings.push_back ({ assignment.upToFirstOccurrenceOf ("=", false, false).trim(),
+                                    assignment.fromFirstOccurrenceOf ("=", false, false).trim(), "--set " + assignment });
+        }
+        else if (name == "--state")
+            o.stateFile = juce::File::getCurrentWorkingDirectory().getChildFile (reader.value());
+        else if (name == "--save-state")
+            o.saveStateFile = juce::File::getCurrentWorkingDirectory().getChildFile (reader.value());
+        else if (name == "-o" || name == "--output")
+            o.wavFile = juce::File::getCurrentWorkingDirectory().getChildFile (reader.value());
+        else if (name == "--midi-out")
+            o.midiFile = juce::File::getCurrentWorkingDirectory().getChildFile (reader.value());
+        else if (name == "--bits")
+        {
+            const auto bits = reader.value();
+            if (bits != "16" && bits != "24" && bits != "32")
+                usageError ("--bits " + bits + " is not one of 16, 24, 32 (32 is floating point)");
+            o.bitsPerSample = bits.getIntValue();
+        }
+        else if (name == "--sample-rate")
+            o.sampleRate = parseInRange (name, reader.value(), kMinSampleRate, kMaxSampleRate, " Hz");
+        else if (name == "--channels")
+            o.numChannels = (int) parseInRange (name, reader.value(), 1.0, 2.0);
+        else if (name == "--seed")
+        {
+            const auto text = reader.value().trim();
+            if (text.isEmpty() || ! text.trimCharactersAtStart ("-").containsOnly ("0123456789") || text.length() > 19)
+                usageError ("--seed needs a whole number, not \"" + text + "\"");
+            o.seed = text.getLargeIntValue();
+        }
+        else if (name == "--verify")
+            o.verify = true;
+        else if (name == "--profile")
+        {
+            const auto profile = reader.value();
+            const auto found = findReceiverProfile (profile.toStdString());
+            if (! found)
+                usageError ("--profile " + profile + " is not one of 40/40, 40/50, 65/65");
+            o.profile = *found;
+        }
+        else
+            usageError ("unknown option " + name + " (see --help)");
+    }
+
+    if (! numberGiven)
+        usageError ("no number: give --number, for example --number \"555 0199\"");
+    if (! hasDialableCharacter (*numberGiven))
+        usageError ("the number \"" + *numberGiven + "\" has no dialable character (0-9, A-D, * or #)");
+    o.number = *numberGiven;
+
+    if (sequencerAsked)
+    {
+        if (o.toneMs || o.gapMs)
+            usageError ("--tone-ms and --gap-ms time the keys exactly; the sequencer times them with --tempo, --rate, --gate and --swing");
+        o.timing = Timing::Sequencer;
+    }
+
+    if (o.wavFile == juce::File() && o.midiFile == juce::File() && o.saveStateFile == juce::File() && ! o.verify)
+        usageError ("nothing to do: give -o FILE.wav, --midi-out FILE.mid, --save-state FILE or --verify");
+
+    return o;
+}
+
+juce::String helpText()
+{
+    return R"(velatone-render: renders a phone number through the Velatone instrument to a WAV
+file (and MIDI), offline, with the same voices, tone modes, sequencer and line
+effects as the plug-in.
+
+Usage: velatone-render --number TEXT [options]
+
+The number
+  -n, --number TEXT     keys in the sequencer's pattern syntax: 0-9, A-D, * and #;
+                        "." or a space is a rest, "_" holds the previous key on.
+                        Other characters (+ - ( ) and letters past D) are skipped,
+                        so a number can be pasted as written: "+1 (555) 0199".
+
+Exact timing (the default): the keys go through the processor's MIDI input at
+sample-exact times; a rest is silent for one tone and gap, a tie holds the key
+through one more.
+  --tone-ms MS          tone length, 1 to 60000 (default 100; 40 to 1000 in the
+                        one-shot and spec modes, where it sets toneDurationMs)
+  --gap-ms MS           silence after each tone, 0 to 60000 (default 100)
+
+Sequencer timing: the processor's own sequencer plays the number once (at most
+16 steps). Any of these options chooses it.
+  --sequencer           use the sequencer with the current settings
+  --tempo BPM           60 to 240
+  --rate NAME           1/4, 1/4., 1/4T, 1/8, 1/8., 1/8T, 1/16, 1/16T
+  --gate PCT            note length in percent of a step, 1 to 100
+  --swing PCT           0 to 100
+  --play-mode NAME      forward, reverse, pingpong, random
+
+The sound
+  --program NAME|N      "Clean", "Phone Line", "Lo-Fi", "Wide", or 0 to 3
+  --mode MODE           hold, one-shot or spec (ITU timing: tones of at least
+                        40 ms, each followed by at least 40 ms of silence)
+  --dial-tone SECONDS   dial tone before the first key (it stops at the key)
+  --set ID=VALUE        any parameter by its ID, in its own units; a switch takes
+                        on/off, a choice its name or index. Repeatable; applied
+                        after --program, so it can change a program's values.
+  --state FILE          start from a saved state (as the standalone application's
+                        "Save current state..." writes it)
+  --save-state FILE     write the state the render used
+
+The output
+  -o, --output FILE     the WAV file
+  --bits 16|24|32       sample format; 32 is floating point (default 16)
+  --sample-rate HZ      8000 to 192000 (default 48000)
+  --channels 1|2        mono or stereo (default 2)
+  --midi-out FILE       a standard MIDI file of the notes the processor played
+  --seed N              makes noise, random play order and detuning reproducible
+                        bit for bit; without it every render differs where the
+                        sound is random
+
+The check
+  --verify              decode the rendered audio with the renderer's own DTMF
+                        receiver; print each digit with its tone and gap lengths,
+                        frequency errors and twist; fail when the digits differ
+                        from the number (in the order the sequencer played them)
+  --profile NAME        the receiver's minimum tone/pause in ms: 40/40 (default),
+                        40/50 or 65/65
+
+Files are written whole or not at all: each goes to a temporary file that is
+renamed at the end. A progress bar appears on standard error when a render takes
+longer than a second and standard error is a terminal.
+
+Exit status
+  0  success
+  1  unexpected failure
+  2  bad command line: unknown option, bad value, value outside a parameter's
+     range, a number with no dialable character
+  3  the state file cannot be read or is not a saved state
+  4  an output file cannot be written
+  5  --verify decoded other digits than the number
+
+Examples
+  velatone-render -n "+1 (555) 0199" -o number.wav --verify
+  velatone-render -n 5551234 --program "Phone Line" --mode spec --seed 7 -o line.wav
+  velatone-render -n "12#" --tempo 140 --rate 1/16 --midi-out keys.mid -o keys.wav
+)";
+}
+} // namespace velatone::render
