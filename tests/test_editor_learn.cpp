@@ -157,14 +157,7 @@ TEST_F (EditorLearnTest, RestoredMappingsNameTheirChannelOrTheirNote)
     auto tree = decode (saveState (*processor));
     auto mappings = tree.getChildWithName ("MIDI_MAPPINGS");
     for (const auto& e : entries)
-    {
-        juce::ValueTree map ("MAP");
-        map.setProperty ("param", e.param, nullptr);
-        map.setProperty ("cc", e.number, nullptr);
-        map.setProperty ("channel", e.channel, nullptr);
-        map.setProperty ("note", e.note, nullptr);
-        mappings.appendChild (map, nullptr);
-    }
+        mappings.appendChild (mappingNode (e.param, e.number, e.channel, e.note), nullptr);
     // A host restores the session, then opens the editor.
     editor.reset();
     restore (*processor, compress (tree));

@@ -208,14 +208,7 @@ TEST_F (StateTest, MappingsAreCappedAndInvalidOnesSkipped)
     auto tree = decode (saveState (*processor));
     auto mappings = tree.getChildWithName ("MIDI_MAPPINGS");
     for (int i = 0; i < 70; ++i)
-    {
-        juce::ValueTree map ("MAP");
-        map.setProperty ("param", "noiseAmount", nullptr);
-        map.setProperty ("cc", i, nullptr);
-        map.setProperty ("channel", 0, nullptr);
-        map.setProperty ("note", false, nullptr);
-        mappings.appendChild (map, nullptr);
-    }
+        mappings.appendChild (mappingNode ("noiseAmount", i, 0, false), nullptr);
     juce::ValueTree badNumber ("MAP"), noParam ("MAP"), otherType ("NOT_A_MAP");
     badNumber.setProperty ("param", "saturationAmount", nullptr);
     badNumber.setProperty ("cc", 128, nullptr);

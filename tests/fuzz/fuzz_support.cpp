@@ -1,5 +1,7 @@
 #include "fuzz_support.h"
 
+#include "support/saved_state.h"
+
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -126,14 +128,7 @@ juce::ValueTree filledPatternsAndMappings()
 
     juce::ValueTree mappings ("MIDI_MAPPINGS");
     for (const auto& m : mappingList)
-    {
-        juce::ValueTree map ("MAP");
-        map.setProperty ("param", m.param, nullptr);
-        map.setProperty ("cc", m.number, nullptr);
-        map.setProperty ("channel", m.channel, nullptr);
-        map.setProperty ("note", m.note, nullptr);
-        mappings.appendChild (map, nullptr);
-    }
+        mappings.appendChild (test::mappingNode (m.param, m.number, m.channel, m.note), nullptr);
 
     juce::ValueTree state ("STATE");
     state.setProperty ("version", 1, nullptr);

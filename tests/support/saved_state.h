@@ -38,6 +38,17 @@ inline void restore (juce::AudioProcessor& p, const juce::MemoryBlock& block)
     p.setStateInformation (block.getData(), (int) block.getSize());
 }
 
+/** One "MAP" node of the saved MIDI mappings. */
+inline juce::ValueTree mappingNode (const juce::String& param, int number, int channel, bool note)
+{
+    juce::ValueTree map ("MAP");
+    map.setProperty ("param", param, nullptr);
+    map.setProperty ("cc", number, nullptr);
+    map.setProperty ("channel", channel, nullptr);
+    map.setProperty ("note", note, nullptr);
+    return map;
+}
+
 /** A saved state holding only the "ARP" node `arp`: the parameters and MIDI
     mappings are left as they are. */
 inline juce::MemoryBlock savedStateWithArp (const juce::ValueTree& arp)
