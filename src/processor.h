@@ -375,6 +375,7 @@ private:
     juce::String internParamId (const juce::String& paramId) const;
 
     // Saved state.
+    juce::ValueTree createParameterState();
     juce::ValueTree createArpState() const;
     juce::ValueTree createMappingState() const;
     void restoreArpState (const juce::ValueTree& arp);

@@ -20,6 +20,8 @@ namespace
     const juce::Identifier kCc { "cc" };
     const juce::Identifier kChannel { "channel" };
     const juce::Identifier kNote { "note" };
+    const juce::Identifier kParamId { "id" }; // of one parameter in the parameter tree
+    const juce::Identifier kParamValue { "value" };
 
     constexpr int kStateVersion = 1;
     constexpr int kZlibCompressionLevel = -1; // the library's default
@@ -72,11 +74,24 @@ juce::ValueTree Processor::createMappingState() const
     return mappings;
 }
 
+juce::ValueTree Processor::createParameterState()
+{
+    // The tree's copy of a value follows only changes the host was told about, but
+    // the program number, a slot's length, repairs and quiet controller updates are
+    // set without telling it. Read every value from its parameter, or a restore
+    // would bring back a program before the last one and overwrite its values.
+    auto params = parameters.copyState();
+    for (auto child : params)
+        if (auto* param = parameters.getParameter (child.getProperty (kParamId).toString()))
+            child.setProperty (kParamValue, param->convertFrom0to1 (param->getValue()), nullptr);
+    return params;
+}
+
 void Processor::getStateInformation (juce::MemoryBlock& destData)
 {
     juce::ValueTree state (kStateType);
     state.setProperty (kVersion, kStateVersion, nullptr);
-    state.appendChild (parameters.copyState(), nullptr);
+    state.appendChild (createParameterState(), nullptr);
     state.appendChild (createArpState(), nullptr);
     state.appendChild (createMappingState(), nullptr);
 

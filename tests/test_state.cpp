@@ -186,6 +186,28 @@ TEST_F (StateTest, RestoredProgramReplacesItsHandSetValues)
     EXPECT_FLOAT_EQ (tree.getRawParameterValue ("attackMs")->load(), 7.0f) << "not a program parameter";
 }
 
+// A program chosen by the host or by MIDI is set without telling the host; the
+// saved state must still name it, or a restore would bring back the program
+// before and overwrite the chosen program's values.
+TEST_F (StateTest, AProgramSetWithoutTellingTheHostIsSaved)
+{
+    prepare();
+    renderBlock();
+    processor->setCurrentProgram (2);
+    ASSERT_FLOAT_EQ (plainValue ("programSelect"), 2.0f);
+
+    const auto saved = saveState (*processor);
+    const auto node = decode (saved).getChildWithName ("PARAMS").getChildWithProperty ("id", "programSelect");
+    EXPECT_FLOAT_EQ ((float) node.getProperty ("value"), 2.0f);
+
+    auto other = std::make_unique<Processor>();
+    restore (*other, saved);
+    EXPECT_EQ (other->getCurrentProgram(), 2);
+    EXPECT_FLOAT_EQ (other->getValueTreeState().getRawParameterValue ("bitDepthSteps")->load(), 10.0f)
+        << "Lo-Fi's bit depth";
+    EXPECT_EQ (saveState (*other), saved);
+}
+
 TEST_F (StateTest, BareParameterTreeLeavesPatternsAndMappingsAlone)
 {
     prepare();
