@@ -163,10 +163,12 @@ void Processor::syncActivePatternSlot()
         trimArpLength (newSlot, newLength);
         resetArpPosition();
 
-        // The length control shows the new slot's own length; the host is not told.
+        // The length control shows the new slot's own length. The host is told
+        // too: its copy of the length would otherwise stay the old slot's, and a
+        // host that restores or re-sends its values would impose that length.
         if (auto* param = parameters.getParameter (params::arpPatternLength))
         {
-            param->setValue (juce::jlimit (0.0f, 1.0f, param->convertTo0to1 ((float) newLength)));
+            param->setValueNotifyingHost (juce::jlimit (0.0f, 1.0f, param->convertTo0to1 ((float) newLength)));
             if (cachedParams.arpPatternLength != nullptr)
                 cachedParams.arpPatternLength->store ((float) newLength, std::memory_order_relaxed);
         }

@@ -75,7 +75,10 @@ void Processor::syncProgramParam (int index)
     if (auto* param = parameters.getParameter (params::programSelect))
     {
         const auto normalised = juce::jlimit (0.0f, 1.0f, param->convertTo0to1 ((float) index));
-        param->setValue (normalised);
+        // Hosts keep their own copy of every parameter's value; told nothing, a
+        // VST3 or LV2 host would go on showing (and saving in its automation)
+        // the program that was selected before.
+        param->setValueNotifyingHost (normalised);
         // The audio thread compares this value with the current program at every block.
         if (cachedParams.programSelect != nullptr)
             cachedParams.programSelect->store ((float) index, std::memory_order_relaxed);

@@ -303,7 +303,7 @@ TEST_F (PatternTest, SwitchingSlotsKeepsEachSlotsLengthAndRestarts)
     EXPECT_EQ (processor->getArpPhoneNumber(), "555");
     EXPECT_FLOAT_EQ (shownLength(), 3.0f);
     EXPECT_FLOAT_EQ (plainValue ("arpPatternLength"), 3.0f);
-    EXPECT_FALSE (host.sawParameter (*processor, "arpPatternLength"));
+    EXPECT_TRUE (host.sawParameter (*processor, "arpPatternLength")) << "the host's copy follows the slot";
     EXPECT_EQ (processor->getArpSlot (2).arpSlotLength, 5);
 
     // Slot 0 plays; halfway through its second step slot 2 is chosen, and its

@@ -81,7 +81,7 @@ TEST_F (ProgramTest, ApplyingAProgramSetsItsSevenValuesAndIsHeardWithoutARamp)
 
     expectProgramValues (2);
     EXPECT_TRUE (host.sawParameter (*processor, "bitDepthSteps"));
-    EXPECT_FALSE (host.sawParameter (*processor, "programSelect")) << "program box follows quietly";
+    EXPECT_TRUE (host.sawParameter (*processor, "programSelect")) << "the host's copy follows the program";
 
     renderBlock();
     EXPECT_FLOAT_EQ (ProcessorInspector::outputGainSmoothed (*processor), 0.9f);

@@ -79,6 +79,10 @@ namespace test
             float value;
         };
 
+        // Hosts hear of changes the audio thread makes too, so recording one must not allocate there.
+        HostListener() { changes.reserve (kCapacity); }
+
+        static constexpr size_t kCapacity = 1024;
         std::vector<Change> changes;
 
         void audioProcessorParameterChanged (juce::AudioProcessor*, int index, float value) override { changes.push_back ({ index, value }); }
