@@ -2,6 +2,8 @@
 // does, and open editors, so they need an X display: without one they start a
 // private virtual display for the length of the run.
 
+#include "x_errors.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <gtest/gtest.h>
@@ -84,6 +86,7 @@ int main (int argc, char** argv)
     if (std::getenv ("DISPLAY") == nullptr && ! onlyListing (argc, argv))
         display = std::make_unique<VirtualDisplay>();
 
+    velatone::host::installHostXErrorHandler();
     const juce::ScopedJuceInitialiser_GUI juce;
     return RUN_ALL_TESTS();
 }
