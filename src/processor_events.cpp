@@ -253,7 +253,11 @@ void Processor::handleNoteOff (int note, int sample, juce::MidiBuffer& out, Tone
             ++i;
     }
 
-    if (mode == ToneMode::Spec)
+    // Only a tone that is still sounding starts the gap here. The sequencer ends
+    // each step's note again at the very sample of the next note-on; once the
+    // gate has ended the tone and its gap has run, a second gap would swallow
+    // that next note, and the sequencer would fall silent after its first step.
+    if (mode == ToneMode::Spec && specToneActive)
     {
         specToneActive = false;
         specGapCountdown = specGapSamples;

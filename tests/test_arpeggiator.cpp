@@ -270,6 +270,32 @@ TEST_F (ArpTest, GateSetsTheNoteLength)
     }
 }
 
+// In Spec mode the sequencer plays every step whose gate leaves the 40 ms gap
+// before the next one; a gate that runs up to the next step leaves no gap, so
+// that step is skipped and the one after it plays.
+TEST_F (ArpTest, SpecModePlaysEveryStepThatLeavesItsGap)
+{
+    struct Case
+    {
+        float gatePct;
+        std::vector<juce::int64> starts;
+    };
+
+    for (const auto& c : { Case { 50.0f, { 0, 12000, 24000, 36000 } }, Case { 100.0f, { 0, 24000 } } })
+    {
+        SCOPED_TRACE ("gate " + std::to_string (c.gatePct) + " %");
+        renew();
+        setChoice ("toneMode", "Spec");
+        startArp ("1234");
+        setPlainValue ("arpGatePct", c.gatePct);
+
+        std::vector<juce::int64> starts;
+        for (const auto& n : noteOnsOf (run (4 * 12000)))
+            starts.push_back (n.time);
+        EXPECT_EQ (starts, c.starts);
+    }
+}
+
 // The play modes, over the four steps of "1234" and over a single step.
 TEST_F (ArpTest, PlayModesChooseTheirSteps)
 {
