@@ -104,7 +104,7 @@ e2e_log "idle CPU over ${idle_seconds}s: $(awk -v t=$((after - before)) -v hz="$
     'BEGIN { printf "%.1f%% of one core", 100 * t / hz / s }')"
 
 # Record the application's output while the key is held down.
-e2e_spawn recorder jack_rec -f "$out/recording.wav" -d 3 Velatone:out_1
+e2e_spawn recorder jack_rec -f "$out/recording.wav" -d 5 Velatone:out_1
 recorder_pid=$e2e_last_pid
 sleep 0.5
 
