@@ -3,7 +3,6 @@
 # Source it, then call e2e_init with the folder that keeps logs and screenshots.
 
 e2e_pids=()
-e2e_names=()
 e2e_dir=""
 e2e_keep_on_success=0
 
@@ -24,29 +23,15 @@ e2e_fail()
     exit 1
 }
 
-# Stops every process this script started, newest first: a polite TERM, then KILL
-# for whatever is still there after two seconds.
+# Stops every process this script started, one at a time and newest first, so
+# that JACK clients are gone before their server and the display goes last.
 e2e_cleanup()
 {
-    local i pid
+    local i
     for ((i = ${#e2e_pids[@]} - 1; i >= 0; i--)); do
-        pid=${e2e_pids[$i]}
-        kill -TERM "$pid" 2>/dev/null || true
-    done
-    for ((i = ${#e2e_pids[@]} - 1; i >= 0; i--)); do
-        pid=${e2e_pids[$i]}
-        for _ in $(seq 20); do
-            kill -0 "$pid" 2>/dev/null || break
-            sleep 0.1
-        done
-        if kill -0 "$pid" 2>/dev/null; then
-            e2e_log "${e2e_names[$i]} (pid $pid) ignored TERM; killing it"
-            kill -KILL "$pid" 2>/dev/null || true
-        fi
-        wait "$pid" 2>/dev/null || true
+        e2e_stop "${e2e_pids[$i]}"
     done
     e2e_pids=()
-    e2e_names=()
 }
 
 # e2e_init DIR: DIR keeps the logs, recordings and screenshots of this run. It is
@@ -75,7 +60,6 @@ e2e_spawn()
     "$@" >"$e2e_dir/$name.log" 2>&1 &
     e2e_last_pid=$!
     e2e_pids+=("$e2e_last_pid")
-    e2e_names+=("$name")
 }
 
 # e2e_wait_for SECONDS WHAT COMMAND...: polls COMMAND until it succeeds, failing
@@ -142,9 +126,9 @@ e2e_decode_dtmf()
         | sed -n 's/^DTMF: //p' | tr -d '\n'
 }
 
-# e2e_stop PID: stops one process started by e2e_spawn while its server still
-# runs (JACK clients hang in their exit when the server goes first); TERM, then
-# KILL after two seconds. The cleanup finds it gone.
+# e2e_stop PID: stops one process started by e2e_spawn: TERM, then KILL after
+# two seconds. Stopping a JACK client this way while its server still runs
+# keeps it from hanging in its exit; the cleanup then finds it gone.
 e2e_stop()
 {
     local pid=$1
