@@ -1,12 +1,63 @@
 #include "state_reader.h"
 
+#include <algorithm>
+#include <iterator>
+
 namespace velatone::state
 {
+// Stricter than juce::CharPointer_UTF8::isValidString, which lets a lead byte
+// be followed by bytes that are not continuation bytes.
+bool isValidUtf8 (const void* data, size_t length)
+{
+    const auto* bytes = static_cast<const juce::uint8*> (data);
+    struct Form
+    {
+        juce::uint8 firstLead, lastLead;
+        size_t extraBytes;
+        juce::uint32 leadBits, lowest;
+    };
+    static constexpr Form forms[] { { 0xc2, 0xdf, 1, 0x1f, 0x80 },
+                                    { 0xe0, 0xef, 2, 0x0f, 0x800 },
+                                    { 0xf0, 0xf4, 3, 0x07, 0x10000 } };
+
+    for (size_t i = 0; i < length && bytes[i] != 0;)
+    {
+        const auto lead = bytes[i];
+        if (lead < 0x80)
+        {
+            ++i;
+            continue;
+        }
+
+        const auto* form = std::find_if (std::begin (forms), std::end (forms),
+                                         [lead] (const Form& f)
+                                         { return lead >= f.firstLead && lead <= f.lastLead; });
+        if (form == std::end (forms) || form->extraBytes >= length - i)
+            return false; // a stray continuation byte, a lead byte no character uses, or cut short
+
+        auto codePoint = lead & form->leadBits;
+        for (size_t k = 1; k <= form->extraBytes; ++k)
+        {
+            if ((bytes[i + k] & 0xc0) != 0x80)
+                return false;
+            codePoint = (codePoint << 6) | (bytes[i + k] & 0x3fu);
+        }
+
+        const auto isSurrogate = codePoint >= 0xd800 && codePoint <= 0xdfff;
+        if (codePoint < form->lowest || codePoint > 0x10ffff || isSurrogate)
+            return false;
+        i += form->extraBytes + 1;
+    }
+    return true;
+}
+
 namespace
 {
     // Walks the bytes exactly as juce::ValueTree::readFromStream and
     // juce::var::readFromStream consume them, refusing anything those readers
     // would turn into a huge reservation, a deep recursion or a long string.
+    // Names and texts must also be valid UTF-8: JUCE copies them unchecked, and
+    // its string functions step past the end of a truncated multi-byte sequence.
     class TreeChecker
     {
     public:
@@ -116,7 +167,7 @@ namespace
                 return false;
             length = (size_t) (end - start);
             pos += length + 1;
-            return true;
+            return isValidUtf8 (start, length);
         }
 
         bool checkVar (int depth)
@@ -142,7 +193,11 @@ namespace
                 case markerDouble: return skip (8);
                 case markerBoolTrue:
                 case markerBoolFalse: return true;
-                case markerString: return payload <= (size_t) Limits::maxStringBytes && skip (payload);
+                case markerString:
+                {
+                    const auto* text = data + pos;
+                    return payload <= (size_t) Limits::maxStringBytes && skip (payload) && isValidUtf8 (text, payload);
+                }
                 case markerArray:
                 {
                     int count = 0;

@@ -21,6 +21,12 @@ struct Limits
     invalid tree for anything else. */
 juce::ValueTree readCompressedTree (const void* data, size_t sizeInBytes);
 
+/** True when the bytes, up to the first zero or `length`, are well-formed
+    UTF-8: no stray or missing continuation bytes, overlong forms, surrogates or
+    code points past U+10FFFF. JUCE's string functions assume this of any text
+    they are given, and can read past the end of one that breaks it. */
+bool isValidUtf8 (const void* data, size_t length);
+
 /** The check alone, on uncompressed bytes: true when they hold one tree within the limits. */
 bool isWellFormedTree (const void* data, size_t sizeInBytes);
 } // namespace velatone::state

@@ -3,6 +3,9 @@
 
 #include "state_reader.h"
 
+#include <algorithm>
+#include <cstring>
+
 namespace velatone::test
 {
 namespace
@@ -307,6 +310,22 @@ TEST_F (StateTest, CorruptBlocksChangeNothing)
     ASSERT_LT (bomb.getSize(), 200000u);
     bad.push_back (bomb);
 
+    // A velocity list ending in the lead byte of a four-byte character: JUCE's
+    // tokeniser would step over the end of the text.
+    {
+        auto tree = decode (saved);
+        tree.getChildWithName ("ARP").setProperty ("velocities0", "ZZZZ", nullptr);
+        juce::MemoryOutputStream out;
+        tree.writeToStream (out);
+        auto bytes = out.getMemoryBlock();
+        auto* text = static_cast<char*> (bytes.getData());
+        const char placeholder[] = "ZZZZ";
+        const auto* found = std::search (text, text + bytes.getSize(), placeholder, placeholder + 4);
+        ASSERT_NE (found, text + bytes.getSize());
+        std::memcpy (text + (found - text), "1,2\xf0", 4);
+        bad.push_back (compressBytes (bytes));
+    }
+
     for (size_t i = 0; i < bad.size(); ++i)
     {
         SCOPED_TRACE (i);
@@ -359,5 +378,43 @@ TEST (StateReader, AcceptsRealStatesAndRefusesImpossibleStructures)
         out.writeCompressedInt (0);
     }
     EXPECT_FALSE (state::isWellFormedTree (longString.getData(), longString.getSize()));
+
+    // Names and texts must be UTF-8 that JUCE's string functions can walk.
+    const auto treeWith = [] (const char* name, const char* text)
+    {
+        juce::MemoryOutputStream out;
+        out.writeString ("A");
+        out.writeCompressedInt (1);
+        out.write (name, std::strlen (name) + 1); // raw bytes: writeString would re-encode them
+        const auto length = (int) std::strlen (text) + 1;
+        out.writeCompressedInt (length + 1);
+        out.writeByte (5);
+        out.write (text, (size_t) length);
+        out.writeCompressedInt (0);
+        return out.getMemoryBlock();
+    };
+
+    struct Case
+    {
+        const char* name;
+        const char* text;
+        bool accepted;
+    };
+    const Case cases[] = {
+        { "pattern0", "555-1234 \xc3\xa4\xe2\x82\xac\xf0\x9f\x93\x9e", true }, // two-, three- and four-byte characters
+        { "velocities0", "1,2\xf0", false },                                   // truncated at the end
+        { "velocities0", "\xe2\x82,1", false },                                // truncated before more text
+        { "pattern0", "12\x80", false },                                       // a stray continuation byte
+        { "pattern0", "\xff", false },                                         // never valid
+        { "pattern0", "\xc0\xaf", false },                                     // an overlong form of '/'
+        { "pattern0", "\xed\xa0\x80", false },                                 // a UTF-16 surrogate
+        { "name\xc3", "1", false },                                            // in a property name
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String::toHexString (c.text, (int) std::strlen (c.text)));
+        const auto bytes = treeWith (c.name, c.text);
+        EXPECT_EQ (state::isWellFormedTree (bytes.getData(), bytes.getSize()), c.accepted);
+    }
 }
 } // namespace velatone::test

@@ -20,8 +20,11 @@ endif()
 
 execute_process(
     COMMAND "${FUZZER}"
-        # A fixed seed and number of runs make the test repeatable: what passes
-        # here passes in CI. The time limit only caps a slow machine.
+        # A fixed seed and number of runs keep the work of each run the same, but
+        # not the inputs it reaches: addresses and the instrument's own random
+        # numbers steer the mutations, so another machine may find what this one
+        # did not. A finding is therefore printed in full below. The time limit
+        # only caps a slow machine.
         -seed=1
         -runs=${RUNS}
         -max_total_time=${SECONDS}
@@ -34,6 +37,13 @@ execute_process(
 
 file(GLOB findings "${WORK}/findings/*")
 if(NOT result EQUAL 0 OR findings)
+    # The scratch folder is gone with the machine that ran CI, so the log must
+    # carry the input itself (they are a few kilobytes at most).
+    set(dumps "")
+    foreach(finding IN LISTS findings)
+        file(READ "${finding}" bytes HEX)
+        string(APPEND dumps "\n${finding} in hex:\n${bytes}\n")
+    endforeach()
     message(FATAL_ERROR "${FUZZER} reported a finding (exit ${result}); reproducers: ${findings}\n"
-                        "Replay one with: ${FUZZER} <reproducer>")
+                        "Replay one with: ${FUZZER} <reproducer>, after: xxd -r -p dump.hex reproducer${dumps}")
 endif()

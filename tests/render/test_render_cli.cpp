@@ -37,8 +37,12 @@ namespace
         juce::StringArray args { "--midi-out", path ("out.mid"), "--save-state", path ("out.state") };
         if (! c.withValidOutputs)
             args.clear();
-        for (const juce::String a : c.args)
+        for (const auto* arg : c.args)
+        {
+            // Raw bytes, so that a case can pass text that is not UTF-8.
+            const juce::String a (juce::CharPointer_UTF8 { arg });
             args.add (a.startsWith ("@") ? path (a.substring (1)) : a);
+        }
 
         const auto run = runRender (args);
 
@@ -69,6 +73,8 @@ namespace
             BadInput { "exactAndSequencer", { "-n", "1", "--tone-ms", "80", "--tempo", "100", "-o", "@a.wav" }, kUsage, "--tone-ms and --gap-ms" },
             BadInput { "sequencerTooLong", { "-n", "123456789012345678", "--sequencer", "-o", "@a.wav" }, kUsage, "at most 16 steps" },
             BadInput { "nothingToDo", { "-n", "1" }, kUsage, "nothing to do", false },
+            BadInput { "numberNotUtf8", { "-n", "12\xf0", "-o", "@a.wav" }, kUsage, "argument 6 is not valid UTF-8" },
+            BadInput { "fileNameNotUtf8", { "-n", "1", "-o", "@a\xe2\x82.wav" }, kUsage, "argument 8 is not valid UTF-8" },
             BadInput { "missingState", { "-n", "1", "--state", "@none.state", "-o", "@a.wav" }, kInput, "cannot read the state file" },
             BadInput { "notAState", { "-n", "1", "--state", "@notastate.bin", "-o", "@a.wav" }, kInput, "is not a saved Velatone state" },
             BadInput { "missingFolder", { "-n", "1", "-o", "@nowhere/a.wav" }, kOutput, "does not exist" },

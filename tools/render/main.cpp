@@ -6,9 +6,5 @@
 
 int main (int argc, char* argv[])
 {
-    juce::StringArray args;
-    for (int i = 1; i < argc; ++i)
-        args.add (juce::String::fromUTF8 (argv[i]));
-
-    return velatone::render::runRenderer (args, std::cout, std::cerr);
+    return velatone::render::runRenderer (argc, argv, std::cout, std::cerr);
 }

@@ -4,8 +4,10 @@
 #include "progress.h"
 #include "render_engine.h"
 #include "render_output.h"
+#include "state_reader.h"
 
 #include <cstdio>
+#include <cstring>
 #include <optional>
 
 namespace velatone::render
@@ -129,5 +131,20 @@ int runRenderer (const juce::StringArray& args, std::ostream& out, std::ostream&
         err << "velatone-render: " << e.what() << "\n";
         return exitFailure;
     }
+}
+
+int runRenderer (int argc, const char* const* argv, std::ostream& out, std::ostream& err)
+{
+    juce::StringArray args;
+    for (int i = 1; i < argc; ++i)
+    {
+        if (! state::isValidUtf8 (argv[i], std::strlen (argv[i])))
+        {
+            err << "velatone-render: argument " << i << " is not valid UTF-8 (see --help)\n";
+            return exitUsage;
+        }
+        args.add (juce::String::fromUTF8 (argv[i]));
+    }
+    return runRenderer (args, out, err);
 }
 } // namespace velatone::render
