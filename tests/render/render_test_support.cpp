@@ -53,7 +53,9 @@ std::optional<WavFile> readWav (const juce::File& file)
 
 void RenderFolderTest::SetUp()
 {
-    folder = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("velatone-render-test", "", false);
+    // CTest runs tests in parallel processes, and a name that is merely free now
+    // may be taken by the time it is created, so every test gets its own.
+    folder = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("velatone-render-test-" + juce::Uuid().toString());
     ASSERT_TRUE (folder.createDirectory());
 }
 
