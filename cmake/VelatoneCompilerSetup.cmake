@@ -41,14 +41,20 @@ endif()
 
 option(VELATONE_WARNINGS_AS_ERRORS "Treat warnings in Velatone's own sources as errors" ON)
 
-# JUCE's module sources compile inside the targets that use them, so the warning
-# flags go on our own source files rather than on the targets; JUCE's headers are
-# made system headers so that only our code is held to them.
-function(velatone_project_warnings target)
+function(velatone_warning_flags out_var)
     get_target_property(flags juce_recommended_warning_flags INTERFACE_COMPILE_OPTIONS)
     if(VELATONE_WARNINGS_AS_ERRORS)
         list(APPEND flags -Werror)
     endif()
+    set(${out_var} ${flags} PARENT_SCOPE)
+endfunction()
+
+# JUCE's module sources compile inside the targets that use them, so for those
+# targets the warning flags go on our own source files rather than on the
+# target; JUCE's headers are made system headers so that only our code is held
+# to them.
+function(velatone_project_warnings target)
+    velatone_warning_flags(flags)
     get_target_property(sources ${target} SOURCES)
     get_target_property(source_dir ${target} SOURCE_DIR)
     foreach(source IN LISTS sources)
@@ -74,10 +80,13 @@ endfunction()
 
 # Gives a consumer of the shared code (tests, benchmarks, tools) the same view of
 # JUCE as the plug-in itself: its include paths (as system paths) and compile
-# definitions, without compiling JUCE's modules a second time.
+# definitions, without compiling JUCE's modules a second time. Such a target
+# compiles only our own sources, so the warning flags go on the target, which
+# also leaves its sources free to be compiled in unity batches.
 function(velatone_use_shared_code target)
     target_include_directories(${target} SYSTEM PRIVATE $<TARGET_PROPERTY:Velatone,INCLUDE_DIRECTORIES>)
     target_compile_definitions(${target} PRIVATE $<TARGET_PROPERTY:Velatone,COMPILE_DEFINITIONS>)
     target_link_libraries(${target} PRIVATE Velatone juce::juce_recommended_config_flags)
-    velatone_project_warnings(${target})
+    velatone_warning_flags(flags)
+    target_compile_options(${target} PRIVATE ${flags})
 endfunction()

@@ -12,9 +12,19 @@ bash scripts/install-deps.sh
 
 read -r -a presets <<< "${VELATONE_TEST_PRESETS:-release asan-ubsan tsan}"
 
+# How long each configuration took to build and to test, printed at the end
+# (the README quotes these figures).
+timings=()
 for preset in "${presets[@]}"; do
     echo "=== $preset ==="
+    start=$SECONDS
     cmake --preset "$preset"
     cmake --build --preset "$preset"
+    built=$SECONDS
     ctest --preset "$preset"
+    timings+=("$(printf '%-10s build %4d s, tests %4d s' "$preset" $((built - start)) $((SECONDS - built)))")
 done
+
+echo "=== timings ==="
+printf '%s\n' "${timings[@]}"
+echo "total $SECONDS s"

@@ -295,10 +295,10 @@ private:
     void showDialToneMenu();
 
     // 1. What the editor shows: the base's processor, typed.
-#pragma clang diagnostic push
-#pragma clang diagnostic ignored "-Wshadow-field"
+    // Hides the base's untyped reference on purpose.
+    JUCE_BEGIN_IGNORE_WARNINGS_GCC_LIKE ("-Wshadow-field")
     Processor& processor;
-#pragma clang diagnostic pop
+    JUCE_END_IGNORE_WARNINGS_GCC_LIKE
 
     // 2. Given only to the popup menus.
     Style style;

@@ -25,11 +25,11 @@ void Processor::prepareArpTiming (double& bpm)
         return;
     }
 
-    auto* playHead = getPlayHead();
-    if (playHead == nullptr)
+    auto* hostPlayHead = getPlayHead();
+    if (hostPlayHead == nullptr)
         return;
 
-    const auto position = playHead->getPosition();
+    const auto position = hostPlayHead->getPosition();
     if (! position.hasValue())
         return;
 

@@ -14,7 +14,6 @@ namespace
 {
     using Lines = std::vector<std::string>;
 
-    constexpr float kSilence = 1.0e-4f;
     constexpr int kArpBlock = 512; // not a divisor of the step lengths used, so steps fall inside blocks
 
     /** A host transport whose answers the test sets before each block. */

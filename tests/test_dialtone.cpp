@@ -14,7 +14,6 @@ namespace
     constexpr float kKeyVelocity = 0.5f;
     constexpr juce::uint8 kKeyMidiVelocity = 64;
     constexpr double kKeySine = 0.9922 / 2.0 * kKeyVelocity;
-    constexpr float kSilence = 1.0e-4f;
 
     class DialToneTest : public ToneTest
     {
@@ -62,7 +61,9 @@ TEST_F (DialToneTest, IsThreeFiftyAndFourFortyHertzAtPointEighteenPeak)
             EXPECT_NEAR (peakLevel (c.channel (ch), c.length()), 0.18, 0.001);
         }
         if (channels == 2)
+        {
             EXPECT_EQ (c.audio[0], c.audio[1]);
+        }
     }
 }
 
@@ -147,7 +148,9 @@ TEST_P (DialToneSwitchOffTest, AnyNoteOnSwitchesItOffThroughTheMessageThread)
 
     const auto keySounds = source == NoteSource::keypad || source == NoteSource::editorKeypad || source == NoteSource::midiKey;
     if (keySounds)
+    {
         EXPECT_NEAR (level (during, 1336.0), kKeySine, 0.005);
+    }
 
     dispatchMessages();
     processor->removeListener (&host);

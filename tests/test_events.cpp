@@ -10,8 +10,6 @@ namespace
     using Lines = std::vector<std::string>;
     using ToneMode = Processor::ToneMode;
 
-    constexpr float kSilence = 1.0e-4f;
-
     Lines linesOf (const juce::MidiBuffer& midi)
     {
         Capture c;

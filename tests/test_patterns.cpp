@@ -89,7 +89,9 @@ TEST_F (PatternTest, StartsWithTheDefaultNumberInSlotZero)
     {
         EXPECT_EQ (processor->getArpSlot (s).arpSlotLength, 8) << "slot " << s;
         if (s > 0)
+        {
             EXPECT_EQ (processor->getArpSlot (s).arpStepCount, 0) << "slot " << s;
+        }
     }
     EXPECT_FLOAT_EQ (shownLength(), 8.0f);
 }
@@ -151,8 +153,9 @@ TEST_F (PatternTest, ParsesNumbersIntoCanonicalSteps)
         for (int i = count; i < ArpSlot::kMaxSteps; ++i)
         {
             const auto& step = slot.arpSteps[(size_t) i];
-            EXPECT_TRUE (step.keyIndex == -1 && ! step.isRest && ! step.isTie && step.label == '\0' && step.velocity == 1.0f)
+            EXPECT_TRUE (step.keyIndex == -1 && ! step.isRest && ! step.isTie && step.label == '\0')
                 << "step " << i << " left over";
+            EXPECT_FLOAT_EQ (step.velocity, 1.0f) << "step " << i << " left over";
         }
     }
 }

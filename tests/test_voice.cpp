@@ -13,7 +13,6 @@ namespace
     // each of the two sines gets half of it.
     constexpr double kFullPeak = 0.9922;
     constexpr double kSineAmplitude = kFullPeak / 2.0;
-    constexpr float kSilence = 1.0e-4f;
 
     struct Key
     {
@@ -91,7 +90,9 @@ TEST_F (VoiceTest, EveryKeySoundsExactlyItsRowAndColumnToneOnBothChannels)
 
             for (auto other : kAllDtmfTones)
                 if (other != key.low && other != key.high)
+                {
                     EXPECT_LT (toneAmplitude (x, window, other, sampleRate), 0.002) << other << " Hz";
+                }
 
             EXPECT_NEAR (peakLevel (c.channel (ch), held), kFullPeak, 0.003);
         }

@@ -102,15 +102,27 @@ e2e_start_xvfb()
 
 # A JACK server with the dummy driver under a name of its own, so that runs in
 # parallel and a user's own server never meet; sets JACK_DEFAULT_SERVER.
+#
+# Where the system allows it (as root, or with an rtprio limit), the server and
+# its clients' process threads run with real-time priority, so that other work
+# on a busy machine cannot make them miss a period. Elsewhere they run as
+# ordinary threads and a busy machine can cause xruns, which e2e_expect_heard
+# tells apart from the plug-in's own faults. VELATONE_E2E_REALTIME=0 chooses
+# ordinary threads everywhere.
 e2e_start_jackd()
 {
-    local rate=${1:-48000} period=${2:-256}
+    local rate=${1:-48000} period=${2:-1024}
     e2e_require jackd jack_lsp
     export JACK_DEFAULT_SERVER="velatone-e2e-$$"
     export JACK_NO_AUDIO_RESERVATION=1
-    e2e_spawn jackd jackd --no-realtime --name "$JACK_DEFAULT_SERVER" -d dummy -r "$rate" -p "$period" -C 0 -P 2
+    local priority=(--no-realtime) mode="ordinary threads"
+    if [ "${VELATONE_E2E_REALTIME:-1}" != 0 ] && command -v chrt >/dev/null 2>&1 && chrt -f 10 true 2>/dev/null; then
+        priority=(--realtime --realtime-priority 70)
+        mode="real-time threads"
+    fi
+    e2e_spawn jackd jackd "${priority[@]}" --name "$JACK_DEFAULT_SERVER" -d dummy -r "$rate" -p "$period" -C 0 -P 2
     e2e_wait_for 20 "the JACK server to start" jack_lsp
-    e2e_log "JACK server $JACK_DEFAULT_SERVER at $rate Hz"
+    e2e_log "JACK server $JACK_DEFAULT_SERVER at $rate Hz, $period-sample periods, $mode"
 }
 
 # e2e_wait_for_port SECONDS PORT: waits until a JACK port of that name exists.
@@ -139,4 +151,72 @@ e2e_stop()
     done
     kill -KILL "$pid" 2>/dev/null || true
     wait "$pid" 2>/dev/null || true
+}
+
+# How many xruns the JACK server has reported since it started. The server logs
+# one line per cycle in which a client had not finished in time; it also does
+# so around a client joining or leaving the graph, which is why the attempts
+# count only the xruns between e2e_xrun_mark and e2e_xruns_since_mark.
+e2e_xrun_count() { grep -c 'XRun' "$e2e_dir/jackd.log" 2>/dev/null || true; }
+e2e_xrun_mark() { e2e_xrun_marked=$(e2e_xrun_count); }
+e2e_xruns_since_mark() { echo $(($(e2e_xrun_count) - e2e_xrun_marked)); }
+
+# e2e_record SECONDS WAV PORT...: records the ports with jack_rec in the
+# background (its id in $e2e_last_pid) and returns once the recorder is
+# connected, that is, once it records. The ring buffer holds several seconds,
+# so a disk thread that a busy machine holds up loses nothing.
+e2e_record()
+{
+    local seconds=$1 wav=$2
+    shift 2
+    e2e_spawn "$(basename "$wav" .wav)-rec" jack_rec -f "$wav" -d "$seconds" -b 16 -B 524288 "$@"
+    local recorder_pid=$e2e_last_pid
+    e2e_wait_for 20 "jack_rec to connect to $1" e2e_is_connected "$1" jackrec
+    e2e_last_pid=$recorder_pid
+}
+
+# e2e_is_connected PORT CLIENT: whether PORT is connected to a port of CLIENT.
+e2e_is_connected() { jack_lsp -c "$1" 2>/dev/null | grep -q "^ *$2[-0-9]*:"; }
+
+# Whether the recording of $1 (a .wav written by e2e_record) lost samples.
+e2e_recording_overran() { grep -q 'overruns' "$e2e_dir/$(basename "$1" .wav)-rec.log" 2>/dev/null; }
+
+# e2e_expect_heard WHAT EXPECTED ATTEMPT: runs the function ATTEMPT, which plays
+# and records once, leaving what the decoder heard in $e2e_heard, the recording
+# in $e2e_recording and the xruns the JACK server reported while it recorded in
+# $e2e_attempt_xruns, and checks the result with the function
+# e2e_heard_matches EXPECTED HEARD (which the caller defines).
+#
+# A wrong result is the plug-in's fault when the attempt ran clean. When the
+# JACK server reported xruns or the recording lost samples, the machine broke
+# the audio, not the plug-in, and the attempt is repeated, up to
+# VELATONE_E2E_ATTEMPTS times (3 by default). If every attempt was disturbed
+# the test still fails: a run that heard nothing clean proves nothing.
+e2e_expect_heard()
+{
+    local what=$1 expected=$2 attempt_function=$3
+    local attempts=${VELATONE_E2E_ATTEMPTS:-3} attempt summary=""
+    for ((attempt = 1; attempt <= attempts; attempt++)); do
+        e2e_heard=""
+        e2e_recording=""
+        e2e_attempt_xruns=0
+        "$attempt_function" "$attempt"
+        local overran=no
+        if [ -n "$e2e_recording" ] && e2e_recording_overran "$e2e_recording"; then
+            overran=yes
+        fi
+        summary+="${summary:+, }$e2e_attempt_xruns"
+        e2e_log "attempt $attempt: heard '$e2e_heard', $e2e_attempt_xruns xruns while recording, recording overran: $overran"
+        if e2e_heard_matches "$expected" "$e2e_heard"; then
+            e2e_log "xruns per attempt: $summary"
+            return 0
+        fi
+        if ((e2e_attempt_xruns == 0)) && [ "$overran" = no ]; then
+            e2e_log "xruns per attempt: $summary"
+            e2e_fail "expected $what '$expected', the decoder heard '$e2e_heard' in a recording without xruns"
+        fi
+        e2e_log "attempt $attempt was disturbed by the machine; repeating it"
+    done
+    e2e_log "xruns per attempt: $summary"
+    e2e_fail "expected $what '$expected', the decoder heard '$e2e_heard'; every one of $attempts attempts had xruns or lost samples, so the machine was too busy to judge the plug-in"
 }

@@ -3,6 +3,11 @@
 # a JACK client plays the keys 1 5 9 # into it, jack_rec records its output
 # and multimon-ng must hear the same keys.
 #   jalv.sh LV2_DIR WORK_DIR
+#
+# Two variables turn it into a check that the test can fail, as it must when the
+# plug-in plays the wrong keys or nothing: VELATONE_E2E_EXPECT_KEYS expects other
+# keys than those played, and VELATONE_E2E_JALV_NOTES sends other notes than the
+# keys' (notes below the base note 60 leave the plug-in silent).
 set -euo pipefail
 
 lv2_dir=$1
@@ -10,14 +15,16 @@ work_dir=$2
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 
 uri="urn:tallowen:velatone"
-keys="159#"
+played="159#"
+keys=${VELATONE_E2E_EXPECT_KEYS:-$played}
 rate=48000
+read -r -a notes <<< "${VELATONE_E2E_JALV_NOTES:-60 65 70 74}"
 
 e2e_init "$work_dir"
 e2e_require jalv jack_midiseq jack_rec jack_connect
 export LV2_PATH="$lv2_dir"
 
-e2e_start_jackd "$rate" 256
+e2e_start_jackd "$rate"
 
 # jalv reads commands from its standard input and quits at its end, so it gets
 # a pipe that this script holds open until the cleanup.
@@ -34,7 +41,7 @@ note_samples=$((rate / 10))
 step=$((rate * 24 / 100))
 sequence=()
 i=0
-for note in 60 65 70 74; do
+for note in "${notes[@]}"; do
     sequence+=($((i * step)) "$note" "$note_samples")
     i=$((i + 1))
 done
@@ -43,24 +50,32 @@ midiseq_pid=$e2e_last_pid
 e2e_wait_for_port 10 "keys:out"
 jack_connect keys:out velatone:in || e2e_fail "could not connect the key sequence to the plug-in"
 
-recording="$e2e_dir/jalv.wav"
-e2e_log "recording 3 s of the plug-in's output"
-jack_rec -f "$recording" -d 3 -b 16 velatone:audio_out_1 velatone:audio_out_2 >"$e2e_dir/jack_rec.log" 2>&1 \
-    || e2e_fail "jack_rec failed"
-[ -s "$recording" ] || e2e_fail "jack_rec wrote no recording"
-
-decoded=$(e2e_decode_dtmf "$recording")
-e2e_log "multimon-ng heard: '$decoded'"
-
 # The loop runs on while recording starts, so the keys may begin anywhere in it;
 # three seconds hold at least one whole pass in order.
-case "$decoded" in
-    *"$keys"*) ;;
-    *) e2e_fail "expected the keys '$keys' in order, multimon-ng heard '$decoded'" ;;
-esac
-if [ -n "$(printf '%s' "$decoded" | tr -d '159#')" ]; then
-    e2e_fail "multimon-ng heard keys that were not played: '$decoded'"
-fi
+record_the_loop()
+{
+    e2e_recording="$e2e_dir/jalv-$1.wav"
+    e2e_log "recording 3 s of the plug-in's output"
+    e2e_record 3 "$e2e_recording" velatone:audio_out_1 velatone:audio_out_2
+    local recorder_pid=$e2e_last_pid
+    e2e_xrun_mark
+    sleep 3
+    e2e_attempt_xruns=$(e2e_xruns_since_mark)
+    wait "$recorder_pid" || e2e_fail "jack_rec failed"
+    [ -s "$e2e_recording" ] || e2e_fail "jack_rec wrote no recording"
+    e2e_heard=$(e2e_decode_dtmf "$e2e_recording")
+}
+
+# One whole pass in order, and no key that was not played.
+e2e_heard_matches()
+{
+    case "$2" in
+        *"$1"*) [ -z "$(printf '%s' "$2" | tr -d "$played")" ] ;;
+        *) return 1 ;;
+    esac
+}
+
+e2e_expect_heard "the keys" "$keys" record_the_loop
 e2e_log "jalv played the keys $keys"
 
 # The clients leave before the server does. jalv notices TERM at its next

@@ -6,6 +6,8 @@
 #   standalone.sh APP OUTPUT_DIR
 #
 # OUTPUT_DIR keeps the logs, the recording and the screenshots of the run.
+# VELATONE_E2E_EXPECT_KEY expects another key than the one clicked, a check
+# that the test fails when the wrong key sounds.
 set -euo pipefail
 
 app=$1
@@ -16,13 +18,14 @@ readonly kEditorWidth=1200
 readonly kEditorHeight=680
 # Editor coordinates of the key "5": the second key of the second row.
 readonly kKey5X=90 kKey5Y=148 kKeyWidth=60 kKeyHeight=54
+expected_key=${VELATONE_E2E_EXPECT_KEY:-5}
 
 e2e_init "$out"
 e2e_require xdotool import convert jack_rec
 [ -x "$app" ] || e2e_fail "no standalone application at $app"
 
 e2e_start_xvfb
-e2e_start_jackd 48000 256
+e2e_start_jackd 48000 1024
 
 # The application opens the audio device its settings name; point it at JACK.
 cat >"$XDG_CONFIG_HOME/Velatone.settings" <<'XML'
@@ -30,32 +33,37 @@ cat >"$XDG_CONFIG_HOME/Velatone.settings" <<'XML'
 <PROPERTIES>
   <VALUE name="audioSetup">
     <DEVICESETUP deviceType="JACK" audioOutputDeviceName="system" audioInputDeviceName=""
-                 audioDeviceRate="48000.0" audioDeviceBufferSize="256"/>
+                 audioDeviceRate="48000.0" audioDeviceBufferSize="1024"/>
   </VALUE>
 </PROPERTIES>
 XML
 
-e2e_spawn app "$app"
-app_pid=$e2e_last_pid
+# Starts the application and finds its editor on the screen: sets app_pid,
+# window, editor_x and editor_y.
+launch_app()
+{
+    e2e_spawn "app-$1" "$app"
+    app_pid=$e2e_last_pid
+    e2e_wait_for 30 "the Velatone window to appear" window_shown
+    e2e_wait_for_port 20 "Velatone:out_1"
+    window=$(app_window)
+    e2e_log "window $window"
+
+    eval "$(xdotool getwindowgeometry --shell "$window")"
+    e2e_log "window at $X,$Y, ${WIDTH}x$HEIGHT"
+
+    # The window wraps the editor in a one-pixel border and a title bar on top.
+    local border=$(((WIDTH - kEditorWidth) / 2))
+    local title_bar=$((HEIGHT - kEditorHeight - 2 * border))
+    if ((border < 0 || border > 4 || title_bar < 16 || title_bar > 48)); then
+        e2e_fail "the window is ${WIDTH}x$HEIGHT: no ${kEditorWidth}x$kEditorHeight editor fits in it with a title bar"
+    fi
+    editor_x=$((X + border))
+    editor_y=$((Y + border + title_bar))
+}
 
 app_window() { xdotool search --onlyvisible --pid "$app_pid" --name '^Velatone$' 2>/dev/null | head -n 1; }
 window_shown() { [ -n "$(app_window)" ]; }
-e2e_wait_for 30 "the Velatone window to appear" window_shown
-e2e_wait_for_port 20 "Velatone:out_1"
-window=$(app_window)
-e2e_log "window $window"
-
-eval "$(xdotool getwindowgeometry --shell "$window")"
-e2e_log "window at $X,$Y, ${WIDTH}x$HEIGHT"
-
-# The window wraps the editor in a one-pixel border and a title bar on top.
-border=$(((WIDTH - kEditorWidth) / 2))
-title_bar=$((HEIGHT - kEditorHeight - 2 * border))
-if ((border < 0 || border > 4 || title_bar < 16 || title_bar > 48)); then
-    e2e_fail "the window is ${WIDTH}x$HEIGHT: no ${kEditorWidth}x$kEditorHeight editor fits in it with a title bar"
-fi
-editor_x=$((X + border))
-editor_y=$((Y + border + title_bar))
 
 screenshot() { import -window root "$out/$1.png" || e2e_fail "could not take the screenshot $1"; }
 
@@ -76,55 +84,82 @@ expect_pixel()
     [ "$got" = "$want" ] || e2e_fail "$what at ($x, $y) is #$got in $shot.png, expected #$want"
 }
 
-# Gives the editor a moment to finish its first paints.
-sleep 1
-screenshot idle
-expect_pixel idle 300 418 E8E8E8 "the background between the panels"
-expect_pixel idle 30 395 F5F5F5 "the keypad panel"
-expect_pixel idle 870 395 F5F5F5 "the synthesis panel"
-expect_pixel idle 1170 395 F5F5F5 "the effects panel"
-expect_pixel idle 1100 650 F5F5F5 "the arpeggiator panel"
+# What the idle application shows and how busy it keeps a core, checked once.
+check_idle_app()
+{
+    # Gives the editor a moment to finish its first paints.
+    sleep 1
+    screenshot idle
+    expect_pixel idle 300 418 E8E8E8 "the background between the panels"
+    expect_pixel idle 30 395 F5F5F5 "the keypad panel"
+    expect_pixel idle 870 395 F5F5F5 "the synthesis panel"
+    expect_pixel idle 1170 395 F5F5F5 "the effects panel"
+    expect_pixel idle 1100 650 F5F5F5 "the arpeggiator panel"
 
-# An unlit key is dark all over its body and shows no green.
-key_body=$(pixel idle $((kKey5X + 8)) $((kKey5Y + kKeyHeight - 8)))
-for channel in "${key_body:0:2}" "${key_body:2:2}" "${key_body:4:2}"; do
-    ((16#$channel < 0x48)) || e2e_fail "the key 5 body is #$key_body before the click, expected a dark grey"
-done
-idle_green=$(green_pixels_of_key5 idle)
-((idle_green == 0)) || e2e_fail "the key 5 shows $idle_green green pixels before anything plays"
+    # An unlit key is dark all over its body and shows no green.
+    key_body=$(pixel idle $((kKey5X + 8)) $((kKey5Y + kKeyHeight - 8)))
+    for channel in "${key_body:0:2}" "${key_body:2:2}" "${key_body:4:2}"; do
+        ((16#$channel < 0x48)) || e2e_fail "the key 5 body is #$key_body before the click, expected a dark grey"
+    done
+    idle_green=$(green_pixels_of_key5 idle)
+    ((idle_green == 0)) || e2e_fail "the key 5 shows $idle_green green pixels before anything plays"
 
-# How busy the idle application keeps a core: only the scope should repaint.
-idle_seconds=${VELATONE_E2E_IDLE_SECONDS:-10}
-ticks_per_second=$(getconf CLK_TCK)
-cpu_ticks() { awk '{ print $14 + $15 }' "/proc/$app_pid/stat"; }
-before=$(cpu_ticks)
-sleep "$idle_seconds"
-after=$(cpu_ticks)
-e2e_log "idle CPU over ${idle_seconds}s: $(awk -v t=$((after - before)) -v hz="$ticks_per_second" -v s="$idle_seconds" \
-    'BEGIN { printf "%.1f%% of one core", 100 * t / hz / s }')"
+    # How busy the idle application keeps a core: only the scope should repaint.
+    idle_seconds=${VELATONE_E2E_IDLE_SECONDS:-10}
+    ticks_per_second=$(getconf CLK_TCK)
+    cpu_ticks() { awk '{ print $14 + $15 }' "/proc/$app_pid/stat"; }
+    before=$(cpu_ticks)
+    sleep "$idle_seconds"
+    after=$(cpu_ticks)
+    e2e_log "idle CPU over ${idle_seconds}s: $(awk -v t=$((after - before)) -v hz="$ticks_per_second" -v s="$idle_seconds" \
+        'BEGIN { printf "%.1f%% of one core", 100 * t / hz / s }')"
+}
 
-# Record the application's output while the key is held down.
-e2e_spawn recorder jack_rec -f "$out/recording.wav" -d 5 Velatone:out_1
-recorder_pid=$e2e_last_pid
-sleep 0.5
+# One attempt: a freshly started application records its output while the
+# key is held down. Each attempt starts the application anew: a second
+# recorder connected to the same running application has been seen to record
+# only silence once the first one had left, whatever the plug-in played. The key is held
+# until a screenshot shows it lit (a busy machine may keep the editor from
+# repainting for a while), then a little longer.
+click_key5()
+{
+    launch_app "$1"
+    [ "$1" -gt 1 ] || check_idle_app
 
-xdotool mousemove --sync $((editor_x + kKey5X + kKeyWidth / 2)) $((editor_y + kKey5Y + kKeyHeight / 2))
-xdotool mousedown 1
-sleep 0.4
-screenshot pressed
-sleep 0.3
-xdotool mouseup 1
+    local shot="pressed-$1"
+    e2e_recording="$out/recording-$1.wav"
+    e2e_record 6 "$e2e_recording" Velatone:out_1
+    local recorder_pid=$e2e_last_pid
+    e2e_xrun_mark
+    sleep 0.3
 
-recorder_done() { ! kill -0 "$recorder_pid" 2>/dev/null; }
-e2e_wait_for 15 "jack_rec to finish the recording" recorder_done
-[ -s "$out/recording.wav" ] || e2e_fail "jack_rec left no recording"
+    xdotool mousemove --sync $((editor_x + kKey5X + kKeyWidth / 2)) $((editor_y + kKey5Y + kKeyHeight / 2))
+    xdotool mousedown 1
+    local lit_green=0 deadline=$((SECONDS + 3))
+    sleep 0.3
+    while :; do
+        screenshot "$shot"
+        lit_green=$(green_pixels_of_key5 "$shot")
+        ((lit_green >= 40 || SECONDS >= deadline)) && break
+        sleep 0.2
+    done
+    sleep 0.3
+    xdotool mouseup 1
+    # The tone and its release are over well within this.
+    sleep 0.5
+    e2e_attempt_xruns=$(e2e_xruns_since_mark)
 
-lit_green=$(green_pixels_of_key5 pressed)
-e2e_log "key 5 while held: $lit_green green pixels"
-((lit_green >= 40)) || e2e_fail "the key 5 did not light green while it sounded ($lit_green green pixels)"
+    recorder_done() { ! kill -0 "$recorder_pid" 2>/dev/null; }
+    e2e_wait_for 15 "jack_rec to finish the recording" recorder_done
+    [ -s "$e2e_recording" ] || e2e_fail "jack_rec left no recording"
+    e2e_stop "$app_pid"
 
-decoded=$(e2e_decode_dtmf "$out/recording.wav")
-e2e_log "decoded: '$decoded'"
-[ "$decoded" = "5" ] || e2e_fail "the decoder heard '$decoded' in the recording, expected '5'"
+    e2e_log "key 5 while held: $lit_green green pixels"
+    ((lit_green >= 40)) || e2e_fail "the key 5 did not light green while it sounded ($lit_green green pixels)"
+    e2e_heard=$(e2e_decode_dtmf "$e2e_recording")
+}
 
+e2e_heard_matches() { [ "$1" = "$2" ]; }
+
+e2e_expect_heard "the key" "$expected_key" click_key5
 e2e_log "passed"

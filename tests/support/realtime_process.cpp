@@ -9,14 +9,13 @@ namespace velatone::test
 namespace
 {
 #if VELATONE_RTSAN
-    #pragma clang diagnostic push
     // The host's call into the plug-in is not annotated; checking it is the point.
-    #pragma clang diagnostic ignored "-Wfunction-effects"
+    JUCE_BEGIN_IGNORE_WARNINGS_GCC_LIKE ("-Wfunction-effects")
     void processNonBlocking (juce::AudioProcessor& processor, juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) [[clang::nonblocking]]
     {
         processor.processBlock (buffer, midi);
     }
-    #pragma clang diagnostic pop
+    JUCE_END_IGNORE_WARNINGS_GCC_LIKE
 #else
     void processNonBlocking (juce::AudioProcessor& processor, juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
     {

@@ -7,6 +7,10 @@
 
 namespace velatone::test
 {
+/** A peak level below this is heard as silence: well under the quietest tone
+    and the release tails that the tests wait out. */
+inline constexpr float kSilence = 1.0e-4f;
+
 /** Amplitude of the component at `hz`, measured through a Hann window so that a
     tone a few tens of hertz away does not leak in. A sine of amplitude A reads
     about A whatever its phase. */
