@@ -78,6 +78,16 @@ function(velatone_juce_headers_as_system)
     endforeach()
 endfunction()
 
+# Compiles a test program's sources in batches of BATCH_SIZE files. Each test
+# file spends most of its compile time parsing JUCE's and GoogleTest's headers,
+# so a batch parses them once for all its files, in every build configuration.
+# GCC warns about a fixture in an anonymous namespace as soon as its file is not
+# the main file of the compile, which in a batch none is.
+function(velatone_unity_build target batch_size)
+    set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${batch_size})
+    target_compile_options(${target} PRIVATE $<$<CXX_COMPILER_ID:GNU>:-Wno-subobject-linkage>)
+endfunction()
+
 # Gives a consumer of the shared code (tests, benchmarks, tools) the same view of
 # JUCE as the plug-in itself: its include paths (as system paths) and compile
 # definitions, without compiling JUCE's modules a second time. Such a target

@@ -30,15 +30,21 @@ TEST_P (HostParameters, AHostSeesThe32ParametersWithTheirNamesAndDefaults)
         // VST3 hosts list parameters in the plug-in's order; LV2 has no order
         // and JUCE's host sorts them by URI, so there the URI is what matters.
         if (GetParam() == Format::vst3)
+        {
             EXPECT_EQ (parameters.indexOf (parameter), (int) i);
+        }
         else if (auto* hosted = dynamic_cast<juce::HostedAudioProcessorParameter*> (parameter))
+        {
             EXPECT_EQ (hosted->getParameterID(), juce::String ("des:urn:tallowen:velatone:") + row.id);
+        }
 
         const auto normalisedDefault = (row.defaultValue - row.minimum) / (row.maximum - row.minimum);
         EXPECT_NEAR (parameter->getDefaultValue(), normalisedDefault, 1.0e-5f);
         EXPECT_NEAR (parameter->getValue(), normalisedDefault, 1.0e-5f) << "the value a fresh instance reports";
         if (row.defaultText != nullptr)
+        {
             EXPECT_EQ (parameter->getText (parameter->getDefaultValue(), 1024), row.defaultText);
+        }
     }
 
     // What else a host lists belongs to the format: its bypass switch, its
@@ -76,7 +82,9 @@ TEST_P (HostParameters, TheFourProgramsAreListedAndSelectingOneSetsItsValues)
         hostIndex[(size_t) program] = listed.indexOf (names[(size_t) program]);
         ASSERT_GE (hostIndex[(size_t) program], 0) << names[(size_t) program] << " is not listed";
         if (GetParam() == Format::vst3)
+        {
             EXPECT_EQ (hostIndex[(size_t) program], program);
+        }
     }
 
     struct ProgramValues

@@ -123,7 +123,9 @@ TEST_P (HostMidi, TheMidiOutputCarriesThePlayedNotesAtTheirSamples)
         EXPECT_EQ (received.message.isNoteOff(), sent.message.isNoteOff());
         EXPECT_EQ (received.message.getNoteNumber(), sent.message.getNoteNumber());
         if (sent.message.isNoteOn())
+        {
             EXPECT_NEAR (received.message.getFloatVelocity(), sent.message.getFloatVelocity(), 1.0f / 127.0f);
+        }
     }
 }
 
