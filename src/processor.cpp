@@ -152,8 +152,6 @@ void Processor::prepareToPlay (double sampleRate, int maximumBlockSize)
             p->setValueNotifyingHost (0.0f);
     }
 
-    reapplyProgramOnNextBlock.store (true);
-
     const juce::dsp::ProcessSpec spec { sampleRate, (juce::uint32) maximumBlockSize, (juce::uint32) kMaxOutputChannelsProcessed };
 
     sanitizeParameters (false);
@@ -204,14 +202,12 @@ void Processor::prepareToPlay (double sampleRate, int maximumBlockSize)
     saturationSmoothed.reset (sampleRate, effectRamp);
     stereoWidthSmoothed.reset (sampleRate, effectRamp);
 
+    // Preparing never changes a parameter: hosts prepare again for every export
+    // and every change of block size or sample rate, and the user's settings
+    // must survive that. A silent gain is left to the block's near-silence rule.
     auto gain = readFloat (cachedParams.outputGain, 0.0f);
     if (! (gain > kMinUsableGain))
-    {
-        gain = currentProgramRow().outputGain;
-        if (cachedParams.outputGain != nullptr)
-            if (auto* p = parameters.getParameter (params::outputGain))
-                p->setValueNotifyingHost (p->convertTo0to1 (gain));
-    }
+        gain = 0.0f;
     outputGainSmoothed.setCurrentAndTargetValue (gain);
 
     phoneFilterMixSmoothed.setCurrentAndTargetValue (readFloat (cachedParams.phoneFilterMix, params::defaults::phoneFilterMix));
@@ -220,10 +216,13 @@ void Processor::prepareToPlay (double sampleRate, int maximumBlockSize)
     stereoWidthSmoothed.setCurrentAndTargetValue (readFloat (cachedParams.stereoWidthPct, params::defaults::stereoWidthPct));
     modWheelGainSmoothed.setCurrentAndTargetValue (1.0f);
 
+    // Only a fresh instance, which no state has been restored into, takes its
+    // program's values here.
     if (! programsInitialised.load())
     {
         applyProgramChange (currentProgram.load(), true);
         programsInitialised.store (true);
+        reapplyProgramOnNextBlock.store (false);
     }
     applyQueuedProgramChange();
     applySmootherSnaps();
@@ -255,8 +254,12 @@ void Processor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer
         refreshVoiceParams();
     }
 
+    // A fresh instance that was neither prepared nor restored.
     if (reapplyProgramOnNextBlock.exchange (false))
+    {
         applyProgramChange (currentProgram.load(), true);
+        programsInitialised.store (true);
+    }
     applySmootherSnaps();
 
     events.clear();

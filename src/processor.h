@@ -359,6 +359,10 @@ private:
     void deliverAudioThreadRequests();
 
     void requestSmootherSnap (SmoothedSlot slot, float value) noexcept;
+    /** After a restore: every parameter reports exactly its restored value, and
+        the smoothed copies jump to it. */
+    void tellHostTheRestoredValues();
+    void snapSmoothersToParameters();
     void applySmootherSnaps() noexcept;
     Smoothed& smootherFor (SmoothedSlot slot) noexcept;
 

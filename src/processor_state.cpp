@@ -5,6 +5,7 @@
 
 namespace velatone
 {
+using detail::readFloat;
 using detail::readInt;
 
 namespace
@@ -153,6 +154,33 @@ void Processor::restoreMappingState (const juce::ValueTree& mappings)
     midiMappings.swap (restored);
 }
 
+void Processor::tellHostTheRestoredValues()
+{
+    // The tree skips a value whose plain meaning did not change, so a switch
+    // that a host had set to 0.44 would go on reporting 0.44 after restoring 0.
+    for (auto* param : getParameters())
+    {
+        if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (param))
+        {
+            if (const auto* raw = parameters.getRawParameterValue (ranged->paramID))
+            {
+                const auto restored = ranged->convertTo0to1 (raw->load());
+                if (! juce::exactlyEqual (ranged->getValue(), restored))
+                    ranged->setValueNotifyingHost (restored);
+            }
+        }
+    }
+}
+
+void Processor::snapSmoothersToParameters()
+{
+    requestSmootherSnap (smoothedOutputGain, readFloat (cachedParams.outputGain, params::defaults::outputGain));
+    requestSmootherSnap (smoothedPhoneFilterMix, readFloat (cachedParams.phoneFilterMix, params::defaults::phoneFilterMix));
+    requestSmootherSnap (smoothedNoise, readFloat (cachedParams.noiseAmount, params::defaults::noiseAmount));
+    requestSmootherSnap (smoothedSaturation, readFloat (cachedParams.saturationAmount, params::defaults::saturationAmount));
+    requestSmootherSnap (smoothedStereoWidth, readFloat (cachedParams.stereoWidthPct, params::defaults::stereoWidthPct));
+}
+
 void Processor::setStateInformation (const void* data, int sizeInBytes)
 {
     if (sizeInBytes <= 0)
@@ -178,9 +206,12 @@ void Processor::setStateInformation (const void* data, int sizeInBytes)
     {
         parameters.replaceState (params.createCopy());
         updateCachedParams();
+        tellHostTheRestoredValues();
+        // The saved values are the user's: the program they name is only
+        // remembered, not applied over them.
         currentProgram.store (juce::jlimit (0, kNumPrograms - 1, readInt (cachedParams.programSelect, 0)));
-        applyProgramChange (currentProgram.load(), true);
-        reapplyProgramOnNextBlock.store (true);
+        reapplyProgramOnNextBlock.store (false);
+        snapSmoothersToParameters();
     }
 
     sanitizeParameters (true);

@@ -103,32 +103,42 @@ TEST_F (ProgramTest, ReapplyingWithoutForceChangesNothingAndForceRestoresAll)
     expectProgramValues (1);
 }
 
-TEST_F (ProgramTest, FirstBlockAfterConstructionAppliesTheCurrentProgram)
+TEST_F (ProgramTest, OnlyTheFirstPrepareOfAFreshInstanceAppliesTheProgram)
 {
     handSetProgramParameters();
     prepare();
     expectProgramValues (0);
     EXPECT_TRUE (ProcessorInspector::programsInitialised (*processor));
 
+    // Values set after that first preparation are the user's: neither the
+    // first block nor a later preparation (as for an export) puts them back.
     handSetProgramParameters();
     renderBlock();
-    expectProgramValues (0);
+    EXPECT_FLOAT_EQ (plainValue ("noiseAmount"), 0.08f);
+    prepare();
+    renderBlock();
+    EXPECT_FLOAT_EQ (plainValue ("noiseAmount"), 0.08f);
 }
 
-TEST_F (ProgramTest, EveryPrepareReappliesAtTheNextBlockButForcesOnlyOnce)
+TEST_F (ProgramTest, PrepareAndReleaseNeverChangeAParameter)
 {
     processor->setCurrentProgram (1);
     prepare();
     renderBlock();
-
-    // Hand-set values survive the second prepare itself...
     handSetProgramParameters();
-    prepare();
-    EXPECT_FLOAT_EQ (plainValue ("noiseAmount"), 0.08f);
 
-    // ...and are put back by the block that follows it.
-    renderBlock();
-    expectProgramValues (1);
+    std::vector<float> before;
+    for (auto* param : processor->getParameters())
+        before.push_back (param->getValue());
+
+    processor->releaseResources();
+    processor->prepareToPlay (96000.0, 64);
+    processor->releaseResources();
+    prepare();
+
+    const auto params = processor->getParameters();
+    for (size_t i = 0; i < before.size(); ++i)
+        EXPECT_FLOAT_EQ (params[(int) i]->getValue(), before[i]) << params[(int) i]->getName (64);
 }
 
 TEST_F (ProgramTest, ProgramSelectChangedBetweenBlocksAppliesBeforeTheBlocksNotes)

@@ -174,19 +174,41 @@ TEST_F (StateTest, VelocitiesAreSavedAsMidiValuesAndRestsAsZero)
     EXPECT_EQ (again.getProperty ("velocities0").toString(), "64,0,0,127") << "the rest saves as 0";
 }
 
-TEST_F (StateTest, RestoredProgramReplacesItsHandSetValues)
+TEST_F (StateTest, RestoreBringsBackTheSavedValuesNotTheProgramsAndReportsThemExactly)
 {
+    processor->setCurrentProgram (1);
     prepare();
     renderBlock();
-    setPlainValue ("outputGain", 1.5f);
+    setPlainValue ("outputGain", 0.5f);
+    setPlainValue ("noiseAmount", 0.08f);
     setPlainValue ("attackMs", 7.0f);
     const auto saved = saveState (*processor);
 
     auto other = std::make_unique<Processor>();
+    // A host that set raw values before restoring: a switch at 0.44 means off,
+    // as the restored value does, and must still end up reporting exactly 0.
+    other->getParameters()[0]->setValueNotifyingHost (0.1f);
+    auto* arpEnabled = other->getValueTreeState().getParameter ("arpEnabled");
+    arpEnabled->setValueNotifyingHost (0.44f);
     restore (*other, saved);
+
     const auto& tree = other->getValueTreeState();
-    EXPECT_FLOAT_EQ (tree.getRawParameterValue ("outputGain")->load(), 0.8f) << "the program's value";
-    EXPECT_FLOAT_EQ (tree.getRawParameterValue ("attackMs")->load(), 7.0f) << "not a program parameter";
+    EXPECT_FLOAT_EQ (tree.getRawParameterValue ("outputGain")->load(), 0.5f);
+    EXPECT_FLOAT_EQ (tree.getRawParameterValue ("noiseAmount")->load(), 0.08f);
+    EXPECT_FLOAT_EQ (tree.getRawParameterValue ("attackMs")->load(), 7.0f);
+    EXPECT_EQ (other->getCurrentProgram(), 1);
+    EXPECT_EQ (arpEnabled->getValue(), 0.0f);
+    for (auto* param : other->getParameters())
+        if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (param))
+            EXPECT_EQ (ranged->getValue(), ranged->convertTo0to1 (tree.getRawParameterValue (ranged->paramID)->load()))
+                << ranged->paramID;
+    EXPECT_EQ (saveState (*other), saved);
+
+    // Preparing and playing, as a host does for an export, keeps them too.
+    other->prepareToPlay (kSampleRate, kBlockSize);
+    EXPECT_FLOAT_EQ (tree.getRawParameterValue ("outputGain")->load(), 0.5f);
+    EXPECT_FLOAT_EQ (tree.getRawParameterValue ("noiseAmount")->load(), 0.08f);
+    EXPECT_EQ (saveState (*other), saved);
 }
 
 // A program chosen by the host or by MIDI is set without telling the host; the
