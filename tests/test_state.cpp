@@ -199,9 +199,13 @@ TEST_F (StateTest, RestoreBringsBackTheSavedValuesNotTheProgramsAndReportsThemEx
     EXPECT_EQ (other->getCurrentProgram(), 1);
     EXPECT_EQ (arpEnabled->getValue(), 0.0f);
     for (auto* param : other->getParameters())
+    {
         if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (param))
+        {
             EXPECT_EQ (ranged->getValue(), ranged->convertTo0to1 (tree.getRawParameterValue (ranged->paramID)->load()))
                 << ranged->paramID;
+        }
+    }
     EXPECT_EQ (saveState (*other), saved);
 
     // Preparing and playing, as a host does for an export, keeps them too.
