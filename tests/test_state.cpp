@@ -215,6 +215,28 @@ TEST_F (StateTest, RestoreBringsBackTheSavedValuesNotTheProgramsAndReportsThemEx
     EXPECT_EQ (saveState (*other), saved);
 }
 
+// A state restored while the host plays is heard at once, not after a ramp
+// from the values it replaced.
+TEST_F (StateTest, RestoreWhilePlayingIsHeardWithoutARamp)
+{
+    prepare();
+    renderBlock();
+    setPlainValue ("outputGain", 0.5f);
+    setPlainValue ("stereoWidthPct", 40.0f);
+    const auto saved = saveState (*processor);
+
+    setPlainValue ("outputGain", 1.0f);
+    setPlainValue ("stereoWidthPct", 100.0f);
+    for (int block = 0; block < 10; ++block)
+        renderBlock();
+    ASSERT_FLOAT_EQ (ProcessorInspector::outputGainSmoothed (*processor), 1.0f);
+
+    restore (*processor, saved);
+    renderBlock (1);
+    EXPECT_FLOAT_EQ (ProcessorInspector::outputGainSmoothed (*processor), 0.5f);
+    EXPECT_FLOAT_EQ (ProcessorInspector::stereoWidthSmoothed (*processor), 40.0f);
+}
+
 // A program chosen by the host or by MIDI is set without telling the host; the
 // saved state must still name it, or a restore would bring back the program
 // before and overwrite the chosen program's values.
