@@ -15,6 +15,7 @@ want=(
     fonts-dejavu-core
     multimon-ng sox
     jackd2 xdotool imagemagick jalv lilv-utils
+    ardour
     dpkg-dev xz-utils
 )
 

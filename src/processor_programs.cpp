@@ -2,6 +2,20 @@
 
 namespace velatone
 {
+namespace
+{
+    // A host hears of a value only when it changes. Some hosts prepare a plug-in
+    // before they restore its state and deliver what they were told to the
+    // first block after the restore: an unchanged program value told at the
+    // first preparation would then overwrite the restored one.
+    void setValueIfChanged (juce::RangedAudioParameter& param, float normalised)
+    {
+        normalised = juce::jlimit (0.0f, 1.0f, normalised);
+        if (! juce::exactlyEqual (param.getValue(), normalised))
+            param.setValueNotifyingHost (normalised);
+    }
+} // namespace
+
 int Processor::currentProgramClamped() const noexcept
 {
     return juce::jlimit (0, kNumPrograms - 1, currentProgram.load());
@@ -56,7 +70,7 @@ void Processor::applyProgramChange (int index, bool force)
 
     for (const auto& s : settings)
         if (auto* param = parameters.getParameter (s.id))
-            param->setValueNotifyingHost (juce::jlimit (0.0f, 1.0f, param->convertTo0to1 (s.value)));
+            setValueIfChanged (*param, param->convertTo0to1 (s.value));
 
     // Heard at once: no ramp from the old program's values.
     requestSmootherSnap (smoothedOutputGain, row.outputGain);
@@ -74,11 +88,10 @@ void Processor::syncProgramParam (int index)
 {
     if (auto* param = parameters.getParameter (params::programSelect))
     {
-        const auto normalised = juce::jlimit (0.0f, 1.0f, param->convertTo0to1 ((float) index));
         // Hosts keep their own copy of every parameter's value; told nothing, a
         // VST3 or LV2 host would go on showing (and saving in its automation)
         // the program that was selected before.
-        param->setValueNotifyingHost (normalised);
+        setValueIfChanged (*param, param->convertTo0to1 ((float) index));
         // The audio thread compares this value with the current program at every block.
         if (cachedParams.programSelect != nullptr)
             cachedParams.programSelect->store ((float) index, std::memory_order_relaxed);

@@ -237,6 +237,47 @@ TEST_F (StateTest, RestoreWhilePlayingIsHeardWithoutARamp)
     EXPECT_FLOAT_EQ (ProcessorInspector::stereoWidthSmoothed (*processor), 40.0f);
 }
 
+// Some hosts activate a plug-in before they restore its state, hold back what
+// it tells them while it restores, and pass what it told them before on to its
+// first block, after the restore. Nothing the first preparation tells such a
+// host may overwrite the restored values.
+TEST_F (StateTest, AHostThatPreparesBeforeRestoringKeepsTheRestoredValues)
+{
+    prepare();
+    renderBlock();
+    setPlainValue ("outputGain", 0.5f);
+    setPlainValue ("stereoWidthPct", 150.0f);
+    const auto saved = saveState (*processor);
+
+    struct Host : juce::AudioProcessorListener
+    {
+        bool restoring = false;
+        std::vector<std::pair<int, float>> toDeliver;
+
+        void audioProcessorParameterChanged (juce::AudioProcessor*, int index, float value) override
+        {
+            if (! restoring)
+                toDeliver.emplace_back (index, value);
+        }
+        void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override {}
+    } host;
+
+    auto other = std::make_unique<Processor>();
+    other->addListener (&host);
+    other->prepareToPlay (kSampleRate, kBlockSize);
+    host.restoring = true;
+    restore (*other, saved);
+    host.restoring = false;
+    for (const auto& [index, value] : host.toDeliver)
+        other->getParameters()[index]->setValue (value);
+    other->removeListener (&host);
+
+    const auto& tree = other->getValueTreeState();
+    EXPECT_FLOAT_EQ (tree.getRawParameterValue ("outputGain")->load(), 0.5f);
+    EXPECT_FLOAT_EQ (tree.getRawParameterValue ("stereoWidthPct")->load(), 150.0f);
+    EXPECT_EQ (saveState (*other), saved);
+}
+
 // A program chosen by the host or by MIDI is set without telling the host; the
 // saved state must still name it, or a restore would bring back the program
 // before and overwrite the chosen program's values.

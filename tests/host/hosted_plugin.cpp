@@ -31,12 +31,19 @@ std::unique_ptr<juce::AudioPluginInstance> loadPlugin (Format format, double sam
     else
         manager.addFormat (new juce::LV2PluginFormat());
 
-    // An LV2 plug-in is known by its URI once its bundle's folder has been searched.
+    // An LV2 plug-in is known by its URI once its bundle's folder has been
+    // searched. JUCE's LV2 host knows the system's LV2 plug-ins from the start,
+    // so the bundle's are those that searching its folder adds.
     auto& pluginFormat = *manager.getFormat (0);
     juce::StringArray identifiers { bundle };
     if (format == Format::lv2)
+    {
+        const auto known = pluginFormat.searchPathsForPlugins ({}, false, false);
         identifiers = pluginFormat.searchPathsForPlugins (juce::FileSearchPath (juce::File (bundle).getParentDirectory().getFullPathName()),
                                                           false, false);
+        for (const auto& uri : known)
+            identifiers.removeString (uri);
+    }
 
     juce::OwnedArray<juce::PluginDescription> found;
     for (const auto& identifier : identifiers)
