@@ -159,6 +159,7 @@ TEST_F (EffectsTest, NoiseRampsToItsFullLevelOverFiftyMilliseconds)
         EXPECT_GE (levels[i], levels[i - 1] * 0.9) << "the level rises block by block";
     EXPECT_NEAR (levels.back(), full, full * 0.1);
     EXPECT_NEAR (levels[(size_t) rampBlocks + 1], full, full * 0.1);
+    EXPECT_NEAR (rms (buffer.getReadPointer (1), buffer.getNumSamples()), full, full * 0.1) << "the second channel has its noise too";
 }
 
 TEST_F (EffectsTest, ANonFiniteSampleSilencesTheBlockAndHoldsTheRamps)

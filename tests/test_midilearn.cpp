@@ -1,3 +1,4 @@
+#include "support/saved_state.h"
 #include "support/test_helpers.h"
 
 namespace velatone::test
@@ -58,6 +59,25 @@ TEST_F (MidiLearnTest, LearnedControllerAnswersOnItsChannelAndTellsTheHost)
     EXPECT_FLOAT_EQ (plainValue ("noiseAmount"), 0.1f);
     EXPECT_TRUE (host.sawParameter (*processor, "noiseAmount"));
     processor->removeListener (&host);
+}
+
+// Learning always records the channel; only a saved state can hold a mapping
+// on channel 0, which answers the controller on every channel.
+TEST_F (MidiLearnTest, ARestoredMappingOnChannelZeroAnswersEveryChannel)
+{
+    learn ("noiseAmount", cc (3, 7, 0));
+    auto state = decode (saveState (*processor));
+    auto mapping = state.getChildWithName ("MIDI_MAPPINGS").getChild (0);
+    ASSERT_EQ (mapping.getProperty ("channel").toString(), "3");
+    mapping.setProperty ("channel", 0, nullptr);
+    restore (*processor, compress (state));
+
+    for (const auto& [channel, value] : { std::pair { 1, 64 }, std::pair { 16, 127 }, std::pair { 9, 0 } })
+    {
+        send ({ cc (channel, 7, value) });
+        dispatchMessages();
+        EXPECT_NEAR (plainValue ("noiseAmount"), 0.1f * (float) value / 127.0f, 0.001f) << "channel " << channel;
+    }
 }
 
 TEST_F (MidiLearnTest, LearnedNoteTogglesAnOnOffParameterAndIsUsedUp)

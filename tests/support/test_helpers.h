@@ -26,6 +26,9 @@ public:
 
     static void setOutputGainSmoothed (Processor& p, float value) { p.outputGainSmoothed.setCurrentAndTargetValue (value); }
 
+    /** Does at once what the message thread's poller does every few milliseconds. */
+    static void deliverHandOvers (Processor& p) { p.deliverAudioThreadRequests(); }
+
     /** Runs the event path alone on a hand-built list, as the block does after gathering. */
     static void processMidiEvents (Processor& p, const Processor::EventList& events, juce::MidiBuffer& out,
                                    int numSamples, Processor::ToneMode mode, int toneSamples)
