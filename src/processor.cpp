@@ -182,6 +182,7 @@ void Processor::prepareToPlay (double sampleRate, int maximumBlockSize)
     synthMidi.ensureSize ((size_t) kMaxEvents * 2 * 16 + (size_t) kMaxPendingNoteOffs * 16);
 
     pendingNoteOffs.fill ({});
+    noteOnChannels.fill (0);
     pendingNoteOffCount = 0;
     specGapCountdown = 0;
     specToneActive = false;

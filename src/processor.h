@@ -395,6 +395,8 @@ private:
     void tickPendingNoteOffs (juce::MidiBuffer& out, int sample, ToneMode mode);
     void extendPendingNoteOff (int note, int extraSamples);
     void removePendingNoteOff (int index) noexcept;
+    int noteOffChannel (int note) const noexcept;
+    void addPendingNoteOff (int note, int length, int channel, juce::MidiBuffer& out, int sample);
     void queueControllerAsParameter (juce::RangedAudioParameter* param, int controllerValue);
     void publishKeyActivity();
 
@@ -483,9 +485,24 @@ private:
     {
         int note = -1;
         int remaining = 0;
+        int channel = 1; // the note-on's: the channel may change while the note sounds
     };
     std::array<PendingNoteOff, kMaxPendingNoteOffs> pendingNoteOffs {};
     int pendingNoteOffCount = 0;
+    int eventBlockSamples = 0;
+
+    // The output channel of each note's last note-on (0: none sounding), so that
+    // its note-off matches it even after the MIDI channel was changed.
+    std::array<juce::uint8, 128> noteOnChannels {};
+
+    // Message thread: the note and channel of each on-screen key's press, so that
+    // its release matches it even after the base note or channel was changed.
+    struct KeypadPress
+    {
+        int note = -1;
+        int channel = 1;
+    };
+    std::array<KeypadPress, kNumKeys> keypadPresses {};
 
     int specGapCountdown = 0;
     bool specToneActive = false;

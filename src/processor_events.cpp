@@ -27,9 +27,16 @@ void Processor::triggerDtmfKey (int keyIndex, bool isDown, float velocity)
     if (keyIndex < 0 || keyIndex >= kNumKeys)
         return;
 
-    const auto note = keyIndex + baseNote();
-    const auto message = isDown ? juce::MidiMessage::noteOn (midiChannel(), note, velocity)
-                                : juce::MidiMessage::noteOff (midiChannel(), note);
+    // A release ends what its press started, whatever base note or channel the
+    // user chose in between.
+    auto& press = keypadPresses[(size_t) keyIndex];
+    if (isDown || press.note < 0)
+        press = { keyIndex + baseNote(), midiChannel() };
+
+    const auto message = isDown ? juce::MidiMessage::noteOn (press.channel, press.note, velocity)
+                                : juce::MidiMessage::noteOff (press.channel, press.note);
+    if (! isDown)
+        press = {};
 
     const auto scope = keyFifo.write (1);
     if (scope.blockSize1 < 1)
@@ -79,6 +86,7 @@ void Processor::gatherHostMidi (const juce::MidiBuffer& midiMessages)
 void Processor::processMidiEvents (const EventList& eventsIn, juce::MidiBuffer& out, int numSamples, ToneMode mode, int toneSamples)
 {
     out.clear();
+    eventBlockSamples = numSamples;
 
     // Events at one sample keep the order in which they were gathered: a press
     // and its release in one block, or a step's note-off and the next step's
@@ -223,24 +231,51 @@ void Processor::handleNoteOn (int note, float velocity, int sample, juce::MidiBu
 
     const auto channel = midiChannel();
     out.addEvent (juce::MidiMessage::noteOn (channel, note, velocity), sample);
+    noteOnChannels[(size_t) note] = (juce::uint8) channel;
 
     auto length = std::max (toneSamples, 1);
     if (gateSamples > 0)
         length = gateSamples;
 
     if (mode != ToneMode::Hold || fromArp)
+        addPendingNoteOff (note, length, channel, out, sample);
+}
+
+void Processor::addPendingNoteOff (int note, int length, int channel, juce::MidiBuffer& out, int sample)
+{
+    if (pendingNoteOffCount >= kMaxPendingNoteOffs)
     {
-        if (pendingNoteOffCount >= kMaxPendingNoteOffs)
+        // A note-off due within this block can be written now.
+        if (sample + length < eventBlockSamples)
+        {
             out.addEvent (juce::MidiMessage::noteOff (channel, note), sample + length);
-        else
-            pendingNoteOffs[(size_t) pendingNoteOffCount++] = { note, length };
+            return;
+        }
+
+        // Anything later would land past the block's end: the note-off due
+        // soonest is sent now instead, to make room.
+        int soonest = 0;
+        for (int i = 1; i < pendingNoteOffCount; ++i)
+            if (pendingNoteOffs[(size_t) i].remaining < pendingNoteOffs[(size_t) soonest].remaining)
+                soonest = i;
+        const auto& evicted = pendingNoteOffs[(size_t) soonest];
+        out.addEvent (juce::MidiMessage::noteOff (evicted.channel, evicted.note), sample);
+        removePendingNoteOff (soonest);
     }
+
+    pendingNoteOffs[(size_t) pendingNoteOffCount++] = { note, length, channel };
+}
+
+int Processor::noteOffChannel (int note) const noexcept
+{
+    const auto channel = noteOnChannels[(size_t) juce::jlimit (0, 127, note)];
+    return channel != 0 ? channel : midiChannel();
 }
 
 void Processor::handleNoteOff (int note, int sample, juce::MidiBuffer& out, ToneMode mode, bool fromArp)
 {
     if (mode == ToneMode::Hold || fromArp)
-        out.addEvent (juce::MidiMessage::noteOff (midiChannel(), note), sample);
+        out.addEvent (juce::MidiMessage::noteOff (noteOffChannel (note), note), sample);
 
     if (! fromArp)
         return;
@@ -285,7 +320,7 @@ void Processor::tickPendingNoteOffs (juce::MidiBuffer& out, int sample, ToneMode
             continue;
         }
 
-        out.addEvent (juce::MidiMessage::noteOff (midiChannel(), entry.note), sample);
+        out.addEvent (juce::MidiMessage::noteOff (entry.channel, entry.note), sample);
         if (mode == ToneMode::Spec)
         {
             specToneActive = false;
@@ -315,7 +350,7 @@ void Processor::extendPendingNoteOff (int note, int extraSamples)
     if (pendingNoteOffCount >= kMaxPendingNoteOffs)
         removePendingNoteOff (0);
 
-    pendingNoteOffs[(size_t) pendingNoteOffCount++] = { note, extraSamples };
+    pendingNoteOffs[(size_t) pendingNoteOffCount++] = { note, extraSamples, noteOffChannel (note) };
 }
 
 //==============================================================================

@@ -311,3 +311,94 @@ TEST_F (EventTest, EventPastTheBlockEndIsLost)
     EXPECT_FALSE (processor->isKeyActive (1));
 }
 } // namespace velatone::test
+
+namespace velatone::test
+{
+// A note-off carries the channel and note of its own note-on, so the voice ends
+// and the MIDI output stays matched even when the user changes the MIDI channel
+// or the base note while the tone sounds.
+TEST_F (EventTest, ANoteOffMatchesItsNoteOnAfterTheChannelOrBaseNoteChanged)
+{
+    struct Case
+    {
+        const char* what;
+        ToneMode mode;
+        bool keypad;
+        const char* changed;
+        float value;
+    };
+    const Case cases[] = {
+        { "MIDI key, channel changed", ToneMode::Hold, false, "arpMidiChannel", 7.0f },
+        { "on-screen key, channel changed", ToneMode::Hold, true, "arpMidiChannel", 7.0f },
+        { "on-screen key, base note changed", ToneMode::Hold, true, "baseMidiNote", 48.0f },
+        { "one-shot tone, channel changed", ToneMode::OneShot, false, "arpMidiChannel", 9.0f },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        processor = std::make_unique<Processor>();
+        start();
+        setToneMode (c.mode);
+        setPlainValue ("toneDurationMs", 100.0f);
+        setPlainValue ("arpMidiChannel", 3.0f);
+
+        if (c.keypad)
+            processor->triggerDtmfKey (5, true, 1.0f);
+        auto played = run (samples (50.0), c.keypad ? std::vector<TimedMidi> {} : std::vector<TimedMidi> { { 0, noteOn (65) } });
+        ASSERT_TRUE (processor->isKeyActive (5));
+
+        setPlainValue (c.changed, c.value);
+        if (c.keypad)
+            processor->triggerDtmfKey (5, false, 0.0f);
+        const auto released = run (samples (150.0), (c.keypad || c.mode == ToneMode::OneShot) ? std::vector<TimedMidi> {} : std::vector<TimedMidi> { { 0, juce::MidiMessage::noteOff (1, 65) } });
+        played.midi.insert (played.midi.end(), released.midi.begin(), released.midi.end());
+
+        std::vector<std::pair<int, int>> ons, offs;
+        for (const auto& e : played.midi)
+        {
+            if (e.message.isNoteOn())
+                ons.push_back ({ e.message.getNoteNumber(), e.message.getChannel() });
+            else if (e.message.isNoteOff())
+                offs.push_back ({ e.message.getNoteNumber(), e.message.getChannel() });
+        }
+        EXPECT_EQ (ons, (std::vector<std::pair<int, int>> { { 65, 3 } }));
+        EXPECT_EQ (offs, ons) << "the note-off matches its note-on";
+        EXPECT_FALSE (processor->isKeyActive (5)) << "the voice ended";
+        EXPECT_EQ (ProcessorInspector::busyVoiceCount (*processor), 0);
+    }
+}
+
+// With 64 note-offs pending, a note whose note-off falls beyond the block makes
+// room by sending the note-off due soonest: nothing is ever written past the
+// block's end, and every note-on still gets its note-off.
+TEST_F (EventTest, AFullPendingTableNeverWritesPastTheBlock)
+{
+    start (kSampleRate, 512);
+    setToneMode (ToneMode::OneShot);
+    setPlainValue ("toneDurationMs", 500.0f);
+    constexpr int notes = Processor::kMaxPendingNoteOffs + 5;
+
+    std::vector<TimedMidi> input;
+    for (int i = 0; i < notes; ++i)
+        input.push_back ({ i * 4, noteOn (60 + i % 16) });
+    auto c = run (512, input);
+
+    int ons = 0, offs = 0;
+    for (const auto& e : c.midi)
+    {
+        EXPECT_LT (e.time, 512) << "an event past the block's end";
+        ons += e.message.isNoteOn() ? 1 : 0;
+        offs += e.message.isNoteOff() ? 1 : 0;
+    }
+    EXPECT_EQ (ons, notes);
+    EXPECT_EQ (offs, notes - Processor::kMaxPendingNoteOffs) << "one note-off sent early for each note over the table's size";
+    EXPECT_EQ (ProcessorInspector::pendingNoteOffCount (*processor), Processor::kMaxPendingNoteOffs);
+
+    const auto rest = run (samples (600.0));
+    for (const auto& e : rest.midi)
+        offs += e.message.isNoteOff() ? 1 : 0;
+    EXPECT_EQ (offs, notes);
+    EXPECT_EQ (ProcessorInspector::pendingNoteOffCount (*processor), 0);
+}
+} // namespace velatone::test
