@@ -1,7 +1,6 @@
 #include "processor.h"
 
 #include <cmath>
-#include <cstring>
 #include <limits>
 
 namespace velatone
@@ -78,6 +77,9 @@ juce::AudioProcessorValueTreeState::ParameterLayout Processor::createParams()
     return { list.begin(), list.end() };
 }
 
+// Once, at construction: the tree keeps each parameter's value at one address for
+// its whole life, and a state restore changes the values there, never the
+// addresses, so the audio thread reads these pointers without a lock.
 void Processor::updateCachedParams()
 {
     auto raw = [this] (const char* id)
@@ -116,9 +118,6 @@ void Processor::updateCachedParams()
     c.phoneFilterHPFreq = raw (params::phoneFilterHPFreq);
     c.phoneFilterLPFreq = raw (params::phoneFilterLPFreq);
     c.phoneFilterBPFreq = raw (params::phoneFilterBPFreq);
-
-    if (std::memcmp (&c, &cachedParams, sizeof (CachedParams)) != 0)
-        cachedParams = c;
 }
 
 //==============================================================================

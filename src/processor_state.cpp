@@ -205,7 +205,6 @@ void Processor::setStateInformation (const void* data, int sizeInBytes)
     if (params.isValid() && params.hasType (kParamsType))
     {
         parameters.replaceState (params.createCopy());
-        updateCachedParams();
         tellHostTheRestoredValues();
         // The saved values are the user's: the program they name is only
         // remembered, not applied over them.

@@ -141,7 +141,7 @@ TEST_F (PatternThreadTest, EditsWhilePlayingAndRecordingStayWhole)
     juce::Random random (11);
     for (int i = 0; i < 3000 || blocksRendered.load() < 400; ++i)
     {
-        switch (random.nextInt (8))
+        switch (random.nextInt (9))
         {
             case 0: processor->setArpPhoneNumber (randomNumber (random)); break;
             case 1: processor->setArpPhoneNumber (processor->getArpPhoneNumber() + "5"); break; // the number pad
@@ -155,6 +155,14 @@ TEST_F (PatternThreadTest, EditsWhilePlayingAndRecordingStayWhole)
             case 4: processor->triggerDtmfKey (random.nextInt (16), random.nextBool(), 1.0f); break;
             case 5: setPlainValue (random.nextBool() ? "arpPatternSlot" : "arpPatternLength", (float) (random.nextBool() ? random.nextInt (8) : 1 + random.nextInt (16))); break;
             case 6: dispatchMessages (1); break;
+            case 7:
+            {
+                // A whole state, parameters included, saved and restored while playing.
+                juce::MemoryBlock state;
+                processor->getStateInformation (state);
+                processor->setStateInformation (state.getData(), (int) state.getSize());
+                break;
+            }
             default: break;
         }
 
