@@ -139,7 +139,8 @@ void Processor::prepareToPlay (double sampleRate, int maximumBlockSize)
     currentSampleRate = sampleRate;
 
     synth.setCurrentPlaybackSampleRate (sampleRate);
-    keyFifo.reset();
+    // The key queue is left as it is: the editor may be writing to it right now,
+    // and a release waiting in it must still end its tone.
 
     if (cachedParams.programSelect != nullptr)
     {

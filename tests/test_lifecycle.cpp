@@ -169,6 +169,29 @@ TEST_F (ProcessorTest, ReleaseResourcesLetsTonesFadeWithTheirRelease)
     EXPECT_LT (peak (buffer), 1.0e-4f);
 }
 
+// A key released on the keypad just before the host prepares again (a new
+// block size, say) still ends its tone: nothing queued is thrown away.
+TEST_F (ProcessorTest, AKeyReleaseQueuedBeforeAPrepareIsKept)
+{
+    prepare (48000.0, 480);
+    processor->triggerDtmfKey (4, true, 1.0f);
+    renderBlock();
+    renderBlock();
+    ASSERT_TRUE (processor->isKeyActive (4));
+
+    processor->triggerDtmfKey (4, false, 0.0f);
+    prepare (48000.0, 256);
+    juce::MidiBuffer midi;
+    renderBlock (midi);
+    EXPECT_EQ (midi.getNumEvents(), 1);
+    for (const auto metadata : midi)
+        EXPECT_TRUE (metadata.getMessage().isNoteOff());
+    for (int i = 0; i < 20; ++i)
+        renderBlock();
+    EXPECT_FALSE (processor->isKeyActive (4));
+    EXPECT_LT (peak (buffer), 1.0e-4f);
+}
+
 // Any block size, including ones larger than announced, renders finite audio.
 TEST_F (ProcessorTest, OddBlockSizesRenderFiniteAudio)
 {
