@@ -131,8 +131,9 @@ void Processor::queueControllerAsParameter (juce::RangedAudioParameter* param, i
     if (param == nullptr)
         return;
 
+    // Like any other change of the parameter: the host and the editor's knob follow.
     const auto plain = param->getNormalisableRange().getRange().clipValue ((float) controllerValue / kMaxMidiValue);
-    enqueueParamUpdate (param->paramID, param->convertTo0to1 (plain), false);
+    enqueueParamUpdate (param->paramID, param->convertTo0to1 (plain), true);
 }
 
 void Processor::handleEvent (const TimedEvent& event, int sample, juce::MidiBuffer& out, ToneMode mode, int toneSamples)

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <set>
 
 namespace velatone::test
 {
@@ -145,9 +146,9 @@ TEST_F (EventTest, ModWheelSetsTheGainTarget)
 }
 
 // Controllers 74 and 71 set saturationAmount and phoneFilterMix through the
-// message thread, where the audio thread then reads them, without the host
-// being told.
-TEST_F (EventTest, TimbreControllersReachTheAudioThreadQuietly)
+// message thread, as any change of those parameters: the audio thread hears
+// them, and the host and the editor's knobs follow.
+TEST_F (EventTest, TimbreControllersMoveTheirParametersAndTellTheHost)
 {
     start();
     ASSERT_EQ (plainValue ("saturationAmount"), 0.0f);
@@ -155,6 +156,16 @@ TEST_F (EventTest, TimbreControllersReachTheAudioThreadQuietly)
 
     HostListener host;
     processor->addListener (&host);
+
+    // What the editor's knobs listen to.
+    struct Knobs : juce::AudioProcessorValueTreeState::Listener
+    {
+        std::set<juce::String> moved;
+        void parameterChanged (const juce::String& id, float) override { moved.insert (id); }
+    } knobs;
+    auto& tree = processor->getValueTreeState();
+    tree.addParameterListener ("saturationAmount", &knobs);
+    tree.addParameterListener ("phoneFilterMix", &knobs);
 
     juce::MidiBuffer midi;
     midi.addEvent (controller (74, 127), 10);
@@ -173,8 +184,11 @@ TEST_F (EventTest, TimbreControllersReachTheAudioThreadQuietly)
     EXPECT_NEAR (ProcessorInspector::phoneFilterMixSmoothed (*processor), 64.0f / 127.0f, 0.006f);
 
     processor->removeListener (&host);
-    EXPECT_FALSE (host.sawParameter (*processor, "saturationAmount"));
-    EXPECT_FALSE (host.sawParameter (*processor, "phoneFilterMix"));
+    tree.removeParameterListener ("saturationAmount", &knobs);
+    tree.removeParameterListener ("phoneFilterMix", &knobs);
+    EXPECT_TRUE (host.sawParameter (*processor, "saturationAmount"));
+    EXPECT_TRUE (host.sawParameter (*processor, "phoneFilterMix"));
+    EXPECT_EQ (knobs.moved, (std::set<juce::String> { "saturationAmount", "phoneFilterMix" }));
 }
 
 // Quick clicks on twelve keys, each press and release taken from the keypad

@@ -188,8 +188,9 @@ TEST_F (MidiLearnTest, StalledMessageThreadLosesUpdatesWithoutBlockingAudio)
     EXPECT_FLOAT_EQ (plainValue ("stereoWidthPct"), 200.0f) << "the queue works again once drained";
 }
 
-// Controllers 71 and 74 change the sound quietly: the host is not told.
-TEST_F (MidiLearnTest, FixedControllersReachTheSoundWithoutTheHost)
+// Controllers 71 and 74 change the sound, and the host hears of it as of any
+// other change of those parameters.
+TEST_F (MidiLearnTest, FixedControllersReachTheSoundAndTheHost)
 {
     HostListener host;
     processor->addListener (&host);
@@ -199,7 +200,8 @@ TEST_F (MidiLearnTest, FixedControllersReachTheSoundWithoutTheHost)
 
     EXPECT_FLOAT_EQ (plainValue ("saturationAmount"), 1.0f);
     EXPECT_FLOAT_EQ (plainValue ("phoneFilterMix"), 0.0f);
-    EXPECT_FALSE (host.sawParameter (*processor, "saturationAmount"));
+    EXPECT_TRUE (host.sawParameter (*processor, "saturationAmount"));
+    EXPECT_TRUE (host.sawParameter (*processor, "phoneFilterMix"));
 
     // The next blocks saturate: a quiet key comes out far louder than its 0.05 peak.
     setPlainValue ("outputGain", 1.0f);
