@@ -274,7 +274,6 @@ void Processor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer
     const auto width = readFloat (cachedParams.stereoWidthPct, params::defaults::stereoWidthPct);
     const auto toneMode = (ToneMode) juce::jlimit (0, 2, readInt (cachedParams.toneMode, params::defaults::toneMode));
     const auto toneDurationMs = readFloat (cachedParams.toneDurationMs, params::defaults::toneDurationMs);
-    const auto programSelect = readInt (cachedParams.programSelect, params::defaults::programSelect);
     arpRecording = readSwitch (cachedParams.arpRecord, params::defaults::arpRecord);
 
     outputGainSmoothed.setTargetValue (gain);
@@ -283,7 +282,12 @@ void Processor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer
     saturationSmoothed.setTargetValue (saturation);
     stereoWidthSmoothed.setTargetValue (width);
 
-    if (programSelect != currentProgram.load())
+    // The current program first, then the parameter, both read here: a program
+    // chosen on the message thread names itself in the parameter before it
+    // becomes current, so a difference seen here always points to the newer one.
+    const auto current = currentProgram.load();
+    const auto programSelect = readInt (cachedParams.programSelect, params::defaults::programSelect);
+    if (programSelect != current)
     {
         pendingProgram.store (juce::jlimit (0, kNumPrograms - 1, programSelect));
         applyQueuedProgramChange();
@@ -292,7 +296,7 @@ void Processor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer
 
     if (outputGainSmoothed.getCurrentValue() < kSilentGain && cachedParams.programSelect != nullptr)
     {
-        applyProgramChange (juce::jlimit (0, kNumPrograms - 1, programSelect), true);
+        applyProgramChange (currentProgramClamped(), true);
         applySmootherSnaps();
     }
 

@@ -46,8 +46,9 @@ void Processor::applyProgramChange (int index, bool force)
     if (! force && index == currentProgram.load())
         return;
 
-    currentProgram.store (index);
+    // The parameter first: the block compares it with the current program.
     syncProgramParam (index);
+    currentProgram.store (index);
 
     const auto& row = factoryPrograms[(size_t) index];
 

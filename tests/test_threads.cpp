@@ -192,3 +192,50 @@ TEST_F (PatternThreadTest, EditsWhilePlayingAndRecordingStayWhole)
     EXPECT_TRUE (isWhole (processor->getArpSlot (processor->getActiveSlot())));
 }
 } // namespace velatone::test
+
+namespace velatone::test
+{
+// A program chosen on the message thread (the program box, the host's program
+// interface) while the audio thread plays must stay chosen: the block must never
+// take the parameter's earlier value for a new choice and switch back.
+TEST_F (ProcessorTest, AProgramChosenWhilePlayingStaysChosen)
+{
+    constexpr int block = 16;
+    prepare (kSampleRate, block);
+    renderBlock();
+
+    std::atomic<int> blocksRendered { 0 };
+    std::jthread audio ([&] (std::stop_token stop)
+                        {
+                            juce::AudioBuffer<float> audioBuffer (2, block);
+                            juce::MidiBuffer midi;
+                            while (! stop.stop_requested())
+                            {
+                                midi.clear();
+                                processRealtime (*processor, audioBuffer, midi);
+                                blocksRendered.fetch_add (1);
+                            } });
+
+    auto& programParam = param ("programSelect");
+    int reverted = 0;
+    for (int i = 1; i <= 400; ++i)
+    {
+        const auto program = i % kNumPrograms;
+        processor->setCurrentProgram (program);
+
+        // Long enough for the audio thread to compare the two several times.
+        for (const auto target = blocksRendered.load() + 3; blocksRendered.load() < target;)
+            std::this_thread::yield();
+
+        if (processor->getCurrentProgram() != program || juce::roundToInt (programParam.convertFrom0to1 (programParam.getValue())) != program)
+            ++reverted;
+        // A program undone by the block would be applied again here, to go on.
+        if (processor->getCurrentProgram() != program)
+            processor->setCurrentProgram (program);
+    }
+
+    audio.request_stop();
+    audio.join();
+    EXPECT_EQ (reverted, 0) << "programs switched back by the audio thread";
+}
+} // namespace velatone::test
