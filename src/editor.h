@@ -147,11 +147,15 @@ public:
     /** The values drawn; empty until the first tick, then reused in place. */
     const std::vector<float>& getSnapshot() const noexcept { return snapshot; }
 
+    /** What each tick does: takes the processor's latest trace and repaints
+        only if it differs from the one drawn. True when it repainted. */
+    bool refreshTrace();
+
     juce::String tooltipText;
 
 private:
     Processor& processor;
-    std::vector<float> snapshot;
+    std::vector<float> snapshot, latest;
     juce::Path trace;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (WaveformDisplay)

@@ -176,11 +176,20 @@ WaveformDisplay::~WaveformDisplay()
     stopTimer();
 }
 
-void WaveformDisplay::timerCallback()
+void WaveformDisplay::timerCallback() { refreshTrace(); }
+
+bool WaveformDisplay::refreshTrace()
 {
-    // Overwrites the vector in place once it has its full size, so the tick does not allocate.
-    processor.getScopeSnapshot (snapshot);
+    // Both vectors are overwritten in place once they have their full size, so
+    // the tick does not allocate. An unchanged trace (silence, above all) is
+    // not drawn again: an idle editor then costs next to nothing.
+    processor.getScopeSnapshot (latest);
+    if (latest == snapshot)
+        return false;
+
+    snapshot = latest;
     repaint();
+    return true;
 }
 
 void WaveformDisplay::paint (juce::Graphics& g)

@@ -305,7 +305,7 @@ TEST_F (EditorTest, PaintsTheBackdropPanelsAndDialLogo)
     EXPECT_TRUE (rgbNear (image.getPixelAt (44, 44), juce::Colour (0xffffd700), 40)); // the finger stop
     EXPECT_TRUE (rgbNear (image.getPixelAt (21, 25), juce::Colour (0xff3a4a58), 4));  // the dial's rim
 }
-TEST_F (EditorTest, WhileNothingChangesOnlyTheScopeRepaints)
+TEST_F (EditorTest, WhileNothingChangesNothingRepaints)
 {
     editor->setVisible (true);
     auto& scope = control ("scope");
@@ -323,15 +323,8 @@ TEST_F (EditorTest, WhileNothingChangesOnlyTheScopeRepaints)
     for (int i = 0; i < 15; ++i)
         tick();
 
-    auto scopeRepaints = 0;
+    // Not even the scope: its trace of silence stays the same.
     for (auto* c : repainted)
-    {
-        if (c == &scope || scope.isParentOf (c))
-            ++scopeRepaints;
-        else
-            ADD_FAILURE() << "repainted while idle: " << c->getComponentID() << " ("
-                          << typeid (*c).name() << ")";
-    }
-    EXPECT_EQ (scopeRepaints, 15);
+        ADD_FAILURE() << "repainted while idle: " << c->getComponentID() << " (" << typeid (*c).name() << ")";
 }
 } // namespace velatone::test

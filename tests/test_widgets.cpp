@@ -293,4 +293,22 @@ TEST_F (WidgetTest, ScopeRefreshesThirtyTimesASecondIntoOneVector)
     EXPECT_FLOAT_EQ (scope.getSnapshot().back(), 0.25f);
 }
 
+// A trace that did not change is not drawn again: silence costs no repaints.
+TEST_F (WidgetTest, ScopeRepaintsOnlyWhenTheTraceChanged)
+{
+    WaveformDisplay scope (*processor);
+    EXPECT_TRUE (scope.refreshTrace()) << "the first trace";
+    EXPECT_FALSE (scope.refreshTrace()) << "silence again";
+
+    fillScope (0.25f);
+    EXPECT_TRUE (scope.refreshTrace());
+    EXPECT_FALSE (scope.refreshTrace());
+    fillScope (0.25f);
+    EXPECT_FALSE (scope.refreshTrace()) << "the same samples once more";
+
+    fillScope (0.0f);
+    EXPECT_TRUE (scope.refreshTrace());
+    EXPECT_FLOAT_EQ (scope.getSnapshot().back(), 0.0f);
+}
+
 } // namespace velatone::test

@@ -104,7 +104,7 @@ check_idle_app()
     idle_green=$(green_pixels_of_key5 idle)
     ((idle_green == 0)) || e2e_fail "the key 5 shows $idle_green green pixels before anything plays"
 
-    # How busy the idle application keeps a core: only the scope should repaint.
+    # How busy the idle application keeps a core: nothing repaints while nothing changes.
     idle_seconds=${VELATONE_E2E_IDLE_SECONDS:-10}
     ticks_per_second=$(getconf CLK_TCK)
     cpu_ticks() { awk '{ print $14 + $15 }' "/proc/$app_pid/stat"; }
