@@ -1,5 +1,6 @@
 #include "editor.h"
 #include "processor.h"
+#include "sequencer/rates.h"
 
 #include <algorithm>
 #include <cmath>
@@ -59,8 +60,6 @@ namespace
 
     constexpr BrandWord kWordmark { "VELATONE", 0xff1a2a38, 0xff3a4a58, 0xff5ea8b8, 0.15f };
     constexpr BrandWord kMakerMark { "TALLOWEN", 0xff7ec8d8, 0xff5ea8b8, 0xffffffff, 0.10f };
-
-    const std::array<const char*, 8> kRateNames { "1/4", "1/4.", "1/4T", "1/8", "1/8.", "1/8T", "1/16", "1/16T" };
 
     /** Value displays move on any change bigger than rounding noise; the gate label on half a percent. */
     constexpr float kDisplayThreshold = 0.0005f;
@@ -233,11 +232,11 @@ void Editor::timerCallback()
         gateValueLabel.setText (generalNotation (gate) + "%", juce::dontSendNotification);
     }
 
-    const auto rateIndex = std::clamp ((int) read ("arpRateDivision"), 0, (int) kRateNames.size() - 1);
+    const auto rateIndex = std::clamp ((int) read ("arpRateDivision"), 0, (int) sequencer::kRates.size() - 1);
     if (rateIndex != shownRateIndex)
     {
         shownRateIndex = rateIndex;
-        rateValueLabel.setText (kRateNames[(size_t) rateIndex], juce::dontSendNotification);
+        rateValueLabel.setText (sequencer::kRates[(size_t) rateIndex].name, juce::dontSendNotification);
     }
 
     for (int i = 0; i < dtmf::kNumKeys; ++i)

@@ -1,12 +1,12 @@
 #include "patterns.h"
 
 #include "dtmfvoice.h"
+#include "midi/limits.h"
 
 namespace velatone
 {
 namespace
 {
-    constexpr float kMaxMidiValue = 127.0f;
     constexpr char kRestLabel = '.';
     constexpr char kTieLabel = '_';
 } // namespace
@@ -87,7 +87,7 @@ void ArpSlot::parse (const juce::String& text, const juce::StringArray* velociti
         }
 
         if (velocities != nullptr && velocities->size() > j)
-            step.velocity = juce::jlimit (0.0f, 1.0f, (float) (*velocities)[j].trim().getIntValue() / kMaxMidiValue);
+            step.velocity = juce::jlimit (0.0f, 1.0f, (float) (*velocities)[j].trim().getIntValue() / midi::kMaxValue);
 
         arpSteps[(size_t) j] = step;
         arpText[(size_t) j] = step.label;

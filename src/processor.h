@@ -80,7 +80,7 @@ class Processor : public juce::AudioProcessor
 {
 public:
     static constexpr int kNumVoices = 12;
-    static constexpr int kNumKeys = 16;
+    static constexpr int kNumKeys = dtmf::kNumKeys;
     static constexpr int kMaxEvents = 2048;
     static constexpr int kKeyFifoSize = 256;
     static constexpr int kParamUpdateFifoSize = 128;

@@ -1,6 +1,7 @@
 #include "processor.h"
 
 #include "dtmfvoice.h"
+#include "midi/limits.h"
 #include "processor_reading.h"
 
 #include <algorithm>
@@ -15,7 +16,6 @@ namespace
     constexpr int kPhoneFilterMixController = 71;
     constexpr int kSaturationController = 74;
     constexpr float kModWheelMaxGain = 2.0f;
-    constexpr float kMaxMidiValue = 127.0f;
     // Sysex and other long messages cannot be copied into the event list without
     // allocating, and nothing downstream reads them.
     constexpr int kMaxShortMessageBytes = 3;
@@ -132,7 +132,7 @@ void Processor::queueControllerAsParameter (juce::RangedAudioParameter* param, i
         return;
 
     // Like any other change of the parameter: the host and the editor's knob follow.
-    const auto plain = param->getNormalisableRange().getRange().clipValue ((float) controllerValue / kMaxMidiValue);
+    const auto plain = param->getNormalisableRange().getRange().clipValue ((float) controllerValue / midi::kMaxValue);
     enqueueParamUpdate (param->paramID, param->convertTo0to1 (plain), true);
 }
 
@@ -152,7 +152,7 @@ void Processor::handleEvent (const TimedEvent& event, int sample, juce::MidiBuff
         switch (m.getControllerNumber())
         {
             case kModWheelController:
-                modWheelTarget = (float) m.getControllerValue() * kModWheelMaxGain / kMaxMidiValue;
+                modWheelTarget = (float) m.getControllerValue() * kModWheelMaxGain / midi::kMaxValue;
                 modWheelChanged = true;
                 break;
             case kPhoneFilterMixController:
@@ -172,7 +172,7 @@ void Processor::handleEvent (const TimedEvent& event, int sample, juce::MidiBuff
         requestDialToneSwitchOff (false);
 
         const auto note = m.getNoteNumber();
-        const auto velocity = (float) m.getVelocity() / kMaxMidiValue;
+        const auto velocity = (float) m.getVelocity() / midi::kMaxValue;
 
         if (event.fromArp)
         {

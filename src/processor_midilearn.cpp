@@ -1,3 +1,4 @@
+#include "midi/limits.h"
 #include "processor.h"
 
 namespace velatone
@@ -6,7 +7,6 @@ namespace
 {
     constexpr int kMaxMidiNumber = 127;
     constexpr int kToggleThreshold = 64;
-    constexpr float kMaxMidiValue = 127.0f;
 } // namespace
 
 //==============================================================================
@@ -184,9 +184,9 @@ void Processor::applyMidiMapping (const juce::MidiMessage& m)
 
         auto value = 0.0f;
         if (isController)
-            value = (float) m.getControllerValue() / kMaxMidiValue;
+            value = (float) m.getControllerValue() / midi::kMaxValue;
         else if (m.isNoteOn())
-            value = (float) m.getVelocity() / kMaxMidiValue;
+            value = (float) m.getVelocity() / midi::kMaxValue;
 
         enqueueParamUpdate (mapping.param, juce::jlimit (0.0f, 1.0f, value), true);
     }

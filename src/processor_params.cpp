@@ -1,5 +1,7 @@
 #include "processor.h"
 
+#include "sequencer/rates.h"
+
 #include <cmath>
 #include <limits>
 
@@ -54,8 +56,10 @@ juce::AudioProcessorValueTreeState::ParameterLayout Processor::createParams()
     addFloat (list, id::stereoWidthPct, "Stereo Width", 0.0f, 200.0f, 0.5f, def::stereoWidthPct);
     addBool (list, id::arpEnabled, "Arp Enabled", def::arpEnabled);
     addFloat (list, id::arpTempoBpm, "Arp Tempo BPM", 60.0f, 240.0f, 0.01f, def::arpTempoBpm);
-    addChoice (list, id::arpRateDivision, "Arp Rate Division",
-               { "1/4", "1/4.", "1/4T", "1/8", "1/8.", "1/8T", "1/16", "1/16T" }, def::arpRateDivision);
+    juce::StringArray rateNames;
+    for (const auto& rate : sequencer::kRates)
+        rateNames.add (rate.name);
+    addChoice (list, id::arpRateDivision, "Arp Rate Division", rateNames, def::arpRateDivision);
     addInt (list, id::arpPatternSlot, "Arp Pattern Slot", 0, 7, def::arpPatternSlot);
     addInt (list, id::arpPatternLength, "Arp Pattern Length", 1, 16, def::arpPatternLength);
     addChoice (list, id::arpPlayMode, "Arp Play Mode", { "Forward", "Reverse", "PingPong", "Random" }, def::arpPlayMode);

@@ -1,4 +1,5 @@
 #include "processor.h"
+#include "sequencer/rates.h"
 
 #include "processor_reading.h"
 
@@ -12,8 +13,6 @@ using detail::readSwitch;
 
 namespace
 {
-    constexpr std::array<double, 8> kBeatsPerStep { 1.0, 1.5, 2.0 / 3.0, 0.5, 0.75, 1.0 / 3.0, 0.25, 1.0 / 6.0 };
-    constexpr double kDefaultBeatsPerStep = 0.5;
     constexpr double kTransportJumpBeats = 0.5;
 } // namespace
 
@@ -66,12 +65,9 @@ void Processor::prepareArpTiming (double& bpm)
 double Processor::rateDivisionFactor() const noexcept
 {
     if (cachedParams.arpRateDivision == nullptr)
-        return kDefaultBeatsPerStep;
+        return sequencer::rateAt (params::defaults::arpRateDivision).beatsPerStep;
 
-    const auto index = readInt (cachedParams.arpRateDivision, params::defaults::arpRateDivision);
-    if (index < 0)
-        return kBeatsPerStep[0];
-    return kBeatsPerStep[(size_t) std::min (index, (int) kBeatsPerStep.size() - 1)];
+    return sequencer::rateAt (readInt (cachedParams.arpRateDivision, params::defaults::arpRateDivision)).beatsPerStep;
 }
 
 void Processor::releaseArpNoteIfDisabled()

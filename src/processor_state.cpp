@@ -1,5 +1,6 @@
 #include "processor.h"
 
+#include "midi/limits.h"
 #include "processor_reading.h"
 #include "state_reader.h"
 
@@ -27,7 +28,6 @@ namespace
     constexpr int kStateVersion = 1;
     constexpr int kZlibCompressionLevel = -1; // the library's default
     constexpr int kZlibWindowBits = 0;        // zlib format, not gzip
-    constexpr float kMaxMidiValue = 127.0f;
 
     juce::Identifier slotProperty (const char* name, int slot) { return juce::String (name) + juce::String (slot); }
 
@@ -37,7 +37,7 @@ namespace
         for (int i = 0; i < slot.arpStepCount; ++i)
         {
             const auto& step = slot.arpSteps[(size_t) i];
-            const auto value = step.isRest ? 0 : juce::roundToInt (juce::jlimit (0.0f, 1.0f, step.velocity) * kMaxMidiValue);
+            const auto value = step.isRest ? 0 : juce::roundToInt (juce::jlimit (0.0f, 1.0f, step.velocity) * midi::kMaxValue);
             tokens.add (juce::String (value));
         }
         return tokens.joinIntoString (",");

@@ -2,6 +2,7 @@
 
 #include "parameters.h"
 #include "patterns.h"
+#include "sequencer/rates.h"
 #include "state_reader.h"
 
 #include <cmath>
@@ -18,7 +19,6 @@ namespace
     constexpr double kMidiTempoForExactTiming = 120.0;
     constexpr float kKeyVelocity = 1.0f;
     // The sequencer's step lengths in beats, in the order of arpRateDivision's choices.
-    constexpr std::array<double, 8> kBeatsPerStep { 1.0, 1.5, 2.0 / 3.0, 0.5, 0.75, 1.0 / 3.0, 0.25, 1.0 / 6.0 };
 
     juce::int64 samplesFor (double ms, double sampleRate) { return (juce::int64) std::llround (ms * 0.001 * sampleRate); }
 
@@ -325,9 +325,9 @@ void Renderer::planExactTiming (const RenderOptions& options, juce::int64 start)
 
 double Renderer::sequencerStepSamples() const
 {
-    const auto index = juce::jlimit (0, (int) kBeatsPerStep.size() - 1, (int) plain (params::arpRateDivision));
+    const auto& stepRate = sequencer::rateAt ((int) plain (params::arpRateDivision));
     const auto bpm = (double) plain (params::arpTempoBpm);
-    return std::max (1.0, 60.0 / std::max (bpm, 1.0) * kBeatsPerStep[(size_t) index] * rate);
+    return std::max (1.0, 60.0 / std::max (bpm, 1.0) * stepRate.beatsPerStep * rate);
 }
 
 void Renderer::planSequencer (juce::int64 start)
