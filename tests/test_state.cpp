@@ -249,28 +249,15 @@ TEST_F (StateTest, AHostThatPreparesBeforeRestoringKeepsTheRestoredValues)
     setPlainValue ("stereoWidthPct", 150.0f);
     const auto saved = saveState (*processor);
 
-    struct Host : juce::AudioProcessorListener
-    {
-        bool restoring = false;
-        std::vector<std::pair<int, float>> toDeliver;
-
-        void audioProcessorParameterChanged (juce::AudioProcessor*, int index, float value) override
-        {
-            if (! restoring)
-                toDeliver.emplace_back (index, value);
-        }
-        void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override {}
-    } host;
-
+    // What the host hears while it prepares, delivered after the restore.
+    HostListener host;
     auto other = std::make_unique<Processor>();
     other->addListener (&host);
     other->prepareToPlay (kSampleRate, kBlockSize);
-    host.restoring = true;
-    restore (*other, saved);
-    host.restoring = false;
-    for (const auto& [index, value] : host.toDeliver)
-        other->getParameters()[index]->setValue (value);
     other->removeListener (&host);
+    restore (*other, saved);
+    for (const auto& change : host.changes)
+        other->getParameters()[change.index]->setValue (change.value);
 
     const auto& tree = other->getValueTreeState();
     EXPECT_FLOAT_EQ (tree.getRawParameterValue ("outputGain")->load(), 0.5f);
