@@ -133,6 +133,16 @@ if step == "create" then
 	local plugin = ARDOUR.LuaAPI.new_plugin (session, plugin_id, types[plugin_kind], "")
 	check (not plugin:isnil (), "Ardour found no " .. plugin_kind .. " plug-in " .. plugin_id)
 	check (tracks:front ():add_processor_by_index (plugin, 0, nil, true), "Ardour could not add the plug-in")
+	-- Ardour connects a new track to the master bus from another thread, and
+	-- the headless tool now and then saves before it has: the session would
+	-- export silence. The connections are made here, so they are always saved.
+	local outputs = tracks:front ():output ()
+	local master = session:master_out ():input ()
+	for channel = 0, 1 do
+		outputs:connect (outputs:audio (channel), master:audio (channel):name (), nil)
+		check (outputs:audio (channel):connected_to (master:audio (channel):name ()),
+			"Ardour could not connect the track to the master bus")
+	end
 	save (session)
 else
 	local session = load_session (session_dir, session_name)
