@@ -61,7 +61,6 @@ Processor::~Processor()
 {
     handOverPoller.stopTimer();
     dialToneDisabler.cancelPendingUpdate();
-    programChangeUpdater.cancelPendingUpdate();
     paramUpdateApplier.cancelPendingUpdate();
 }
 
@@ -248,7 +247,7 @@ void Processor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer
     sanitizeParameters (false);
     applySmootherSnaps();
 
-    applyQueuedProgramChange();
+    takePendingProgramInBlock();
 
     if (synth.getNumSounds() == 0 || dtmfSound == nullptr)
     {
@@ -259,10 +258,9 @@ void Processor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer
     // A fresh instance that was neither prepared nor restored.
     if (reapplyProgramOnNextBlock.exchange (false))
     {
-        applyProgramChange (currentProgram.load(), true);
+        applyProgramInBlock (currentProgram.load());
         programsInitialised.store (true);
     }
-    applySmootherSnaps();
 
     events.clear();
     sortedEvents.clear();
@@ -289,16 +287,12 @@ void Processor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer
     const auto programSelect = readInt (cachedParams.programSelect, params::defaults::programSelect);
     if (programSelect != current)
     {
-        pendingProgram.store (juce::jlimit (0, kNumPrograms - 1, programSelect));
-        applyQueuedProgramChange();
-        applySmootherSnaps();
+        pendingProgram.store (-1);
+        applyProgramInBlock (programSelect);
     }
 
     if (outputGainSmoothed.getCurrentValue() < kSilentGain && cachedParams.programSelect != nullptr)
-    {
-        applyProgramChange (currentProgramClamped(), true);
-        applySmootherSnaps();
-    }
+        applyProgramInBlock (currentProgramClamped());
 
     specGapSamples = juce::roundToInt (kSpecGapSeconds * sampleRate);
 
@@ -351,6 +345,9 @@ void Processor::deliverAudioThreadRequests()
 
     if (paramUpdateFifo.getNumReady() > 0)
         applyQueuedParamUpdates();
+
+    if (hostSyncPending.exchange (false, std::memory_order_acquire))
+        tellHostTheAudioThreadsValues();
 }
 
 void Processor::publishKeyActivity()

@@ -209,10 +209,10 @@ public:
     //==============================================================================
     // Programs.
 
-    /** Applies factory program `index` (clamped to 0..3); without force, the current program is left alone. */
+    /** Applies factory program `index` (clamped to 0..3) and tells the host; without
+        force, the current program is left alone. Not for the audio thread. */
     void applyProgramChange (int index, bool force);
-    void syncProgramParam (int index);
-    void requestProgramChange (int index);
+    /** Applies a program that arrived by MIDI and is still waiting for a block. */
     void applyQueuedProgramChange();
 
     //==============================================================================
@@ -244,19 +244,6 @@ private:
     {
     public:
         explicit DialToneDisabler (Processor& p)
-            : owner (p)
-        {
-        }
-        void handleAsyncUpdate() override;
-
-    private:
-        Processor& owner;
-    };
-
-    class ProgramChangeUpdater : public juce::AsyncUpdater
-    {
-    public:
-        explicit ProgramChangeUpdater (Processor& p)
             : owner (p)
         {
         }
@@ -365,6 +352,14 @@ private:
     void snapSmoothersToParameters();
     void applySmootherSnaps() noexcept;
     Smoothed& smootherFor (SmoothedSlot slot) noexcept;
+
+    // Programs: the values the sound needs at once, which either thread may set,
+    // and the telling of the host, which only the message thread does.
+    void applyProgramValues (int index) noexcept;
+    void applyProgramInBlock (int index) noexcept;
+    void takePendingProgramInBlock() noexcept;
+    static void storeRaw (std::atomic<float>* raw, float plain) noexcept;
+    void tellHostTheAudioThreadsValues();
 
     int currentProgramClamped() const noexcept;
     const FactoryProgram& currentProgramRow() const noexcept;
@@ -560,10 +555,12 @@ private:
     // Set by compare-and-swap, so that one switch-off is queued however many note-ons ask for it.
     std::atomic<bool> dialToneDisablePending { false };
 
-    // A program number waiting to be applied, taken by exchange with -1 by
-    // whichever of the audio thread and programChangeUpdater comes first.
+    // A program number from a MIDI program change, taken by exchange with -1 by
+    // whichever of the next block and the message thread's poll comes first.
     std::atomic<int> pendingProgram { -1 };
-    ProgramChangeUpdater programChangeUpdater { *this };
+    // Set by the audio thread after it changed parameter values on its own (a
+    // program, a pattern slot's length); the poll then tells the host and the editor.
+    std::atomic<bool> hostSyncPending { false };
 
     // Parameter changes made on the audio thread and carried out on the message
     // thread: the audio thread writes slots, paramUpdateApplier reads them.

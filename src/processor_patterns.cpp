@@ -164,14 +164,11 @@ void Processor::syncActivePatternSlot()
         resetArpPosition();
 
         // The length control shows the new slot's own length. The host is told
-        // too: its copy of the length would otherwise stay the old slot's, and a
-        // host that restores or re-sends its values would impose that length.
-        if (auto* param = parameters.getParameter (params::arpPatternLength))
-        {
-            param->setValueNotifyingHost (juce::jlimit (0.0f, 1.0f, param->convertTo0to1 ((float) newLength)));
-            if (cachedParams.arpPatternLength != nullptr)
-                cachedParams.arpPatternLength->store ((float) newLength, std::memory_order_relaxed);
-        }
+        // too, by the message thread: its copy of the length would otherwise stay
+        // the old slot's, and a host that restores or re-sends its values would
+        // impose that length.
+        storeRaw (cachedParams.arpPatternLength, (float) newLength);
+        hostSyncPending.store (true, std::memory_order_release);
         return;
     }
 

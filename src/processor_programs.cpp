@@ -46,32 +46,18 @@ void Processor::applyProgramChange (int index, bool force)
     if (! force && index == currentProgram.load())
         return;
 
-    // The parameter first: the block compares it with the current program.
-    syncProgramParam (index);
-    currentProgram.store (index);
+    applyProgramValues (index);
+    tellHostTheAudioThreadsValues();
+}
 
+void Processor::applyProgramValues (int index) noexcept
+{
     const auto& row = factoryPrograms[(size_t) index];
 
-    struct Setting
-    {
-        const char* id;
-        float value;
-        std::atomic<float>* cached;
-    };
-
-    const std::array<Setting, 7> settings { {
-        { params::outputGain, row.outputGain, cachedParams.outputGain },
-        { params::phoneFilterOn, row.phoneFilterOn ? 1.0f : 0.0f, cachedParams.phoneFilterOn },
-        { params::phoneFilterMix, row.phoneFilterMix, cachedParams.phoneFilterMix },
-        { params::noiseAmount, row.noiseAmount, cachedParams.noiseAmount },
-        { params::saturationAmount, row.saturationAmount, cachedParams.saturationAmount },
-        { params::bitDepthSteps, (float) row.bitDepthSteps, cachedParams.bitDepthSteps },
-        { params::stereoWidthPct, row.stereoWidthPct, cachedParams.stereoWidthPct },
-    } };
-
-    for (const auto& s : settings)
-        if (auto* param = parameters.getParameter (s.id))
-            setValueIfChanged (*param, param->convertTo0to1 (s.value));
+    // The parameter first: the block compares it with the current program, so a
+    // difference it sees always points to the newer of the two.
+    storeRaw (cachedParams.programSelect, (float) index);
+    currentProgram.store (index);
 
     // Heard at once: no ramp from the old program's values.
     requestSmootherSnap (smoothedOutputGain, row.outputGain);
@@ -80,29 +66,49 @@ void Processor::applyProgramChange (int index, bool force)
     requestSmootherSnap (smoothedSaturation, row.saturationAmount);
     requestSmootherSnap (smoothedStereoWidth, row.stereoWidthPct);
 
-    for (const auto& s : settings)
-        if (s.cached != nullptr)
-            s.cached->store (s.value, std::memory_order_relaxed);
+    storeRaw (cachedParams.outputGain, row.outputGain);
+    storeRaw (cachedParams.phoneFilterOn, row.phoneFilterOn ? 1.0f : 0.0f);
+    storeRaw (cachedParams.phoneFilterMix, row.phoneFilterMix);
+    storeRaw (cachedParams.noiseAmount, row.noiseAmount);
+    storeRaw (cachedParams.saturationAmount, row.saturationAmount);
+    storeRaw (cachedParams.bitDepthSteps, (float) row.bitDepthSteps);
+    storeRaw (cachedParams.stereoWidthPct, row.stereoWidthPct);
 }
 
-void Processor::syncProgramParam (int index)
+void Processor::applyProgramInBlock (int index) noexcept
 {
-    if (auto* param = parameters.getParameter (params::programSelect))
-    {
-        // Hosts keep their own copy of every parameter's value; told nothing, a
-        // VST3 or LV2 host would go on showing (and saving in its automation)
-        // the program that was selected before.
-        setValueIfChanged (*param, param->convertTo0to1 ((float) index));
-        // The audio thread compares this value with the current program at every block.
-        if (cachedParams.programSelect != nullptr)
-            cachedParams.programSelect->store ((float) index, std::memory_order_relaxed);
-    }
+    applyProgramValues (juce::jlimit (0, kNumPrograms - 1, index));
+    applySmootherSnaps();
+    hostSyncPending.store (true, std::memory_order_release);
 }
 
-void Processor::requestProgramChange (int index)
+void Processor::takePendingProgramInBlock() noexcept
 {
-    pendingProgram.store (juce::jlimit (0, kNumPrograms - 1, index));
-    programChangeUpdater.triggerAsyncUpdate();
+    const auto program = pendingProgram.exchange (-1);
+    if (program >= 0 && program != currentProgram.load())
+        applyProgramInBlock (program);
+}
+
+void Processor::storeRaw (std::atomic<float>* raw, float plain) noexcept
+{
+    if (raw != nullptr)
+        raw->store (plain, std::memory_order_relaxed);
+}
+
+void Processor::tellHostTheAudioThreadsValues()
+{
+    // Hosts keep their own copy of every parameter's value; told nothing, a VST3
+    // or LV2 host would go on showing (and saving in its automation) the values
+    // from before. The audio thread sets these values without telling anyone,
+    // since telling the host or an open editor may lock or allocate.
+    static constexpr std::array ids { params::programSelect, params::outputGain, params::phoneFilterOn,
+                                      params::phoneFilterMix, params::noiseAmount, params::saturationAmount,
+                                      params::bitDepthSteps, params::stereoWidthPct, params::arpPatternLength };
+
+    for (const auto* id : ids)
+        if (auto* param = parameters.getParameter (id))
+            if (const auto* raw = parameters.getRawParameterValue (id))
+                setValueIfChanged (*param, param->convertTo0to1 (raw->load (std::memory_order_relaxed)));
 }
 
 void Processor::applyQueuedProgramChange()
@@ -111,7 +117,5 @@ void Processor::applyQueuedProgramChange()
     if (program >= 0)
         applyProgramChange (program, false);
 }
-
-void Processor::ProgramChangeUpdater::handleAsyncUpdate() { owner.applyQueuedProgramChange(); }
 
 } // namespace velatone

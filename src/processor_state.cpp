@@ -79,12 +79,21 @@ juce::ValueTree Processor::createParameterState()
 {
     // The tree's copy of a value follows only changes the host was told about, but
     // the program number, a slot's length, repairs and quiet controller updates are
-    // set without telling it. Read every value from its parameter, or a restore
-    // would bring back a program before the last one and overwrite its values.
+    // set without telling it, and the audio thread's own changes reach the host
+    // only at the message thread's next poll. Save every value as the sound hears
+    // it, or a restore would bring back a program before the last one and
+    // overwrite its values.
+    // Each value goes through its parameter's range as the host's copy would, so
+    // that saving again right after a restore gives the same bytes.
     auto params = parameters.copyState();
     for (auto child : params)
-        if (auto* param = parameters.getParameter (child.getProperty (kParamId).toString()))
-            child.setProperty (kParamValue, param->convertFrom0to1 (param->getValue()), nullptr);
+    {
+        const auto id = child.getProperty (kParamId).toString();
+        auto* param = parameters.getParameter (id);
+        const auto* raw = parameters.getRawParameterValue (id);
+        if (param != nullptr && raw != nullptr)
+            child.setProperty (kParamValue, param->convertFrom0to1 (param->convertTo0to1 (raw->load (std::memory_order_relaxed))), nullptr);
+    }
     return params;
 }
 

@@ -34,6 +34,8 @@ namespace
         {
             setPlainValue ("arpPatternSlot", (float) slot);
             block();
+            // The audio thread leaves the telling of the host to the message thread's poll.
+            ProcessorInspector::deliverHandOvers (*processor);
         }
 
         /** What the length control shows, read back through its normalised value. */
@@ -321,6 +323,7 @@ TEST_F (PatternTest, SwitchingSlotsKeepsEachSlotsLengthAndRestarts)
     const auto after = run (12000);
     EXPECT_EQ (after.notes(), (Lines { "on 74 @0", "off 74 @5999" }));
     EXPECT_EQ (processor->getActiveSlot(), 2);
+    ProcessorInspector::deliverHandOvers (*processor);
     EXPECT_FLOAT_EQ (shownLength(), 5.0f);
 }
 } // namespace velatone::test

@@ -1,4 +1,6 @@
-#include "support/test_helpers.h"
+#include "support/editor_test.h"
+
+#include <functional>
 
 namespace velatone::test
 {
@@ -207,5 +209,110 @@ TEST_F (ProgramTest, MidiProgramChangesAreClampedAndAppliedByTheNextBlockOrTheUp
     renderBlock (midi);
     dispatchMessages();
     expectProgramValues (1);
+}
+
+//==============================================================================
+// A program that the block applies is heard in that block, but telling the host
+// and an open editor may lock, allocate or write to a socket: the message
+// thread's poll does that.
+namespace
+{
+    class ProgramInBlockTest : public EditorTest
+    {
+    protected:
+        /** The host's copy of every program value, as it would show and save it. */
+        void expectHostSees (int program)
+        {
+            SCOPED_TRACE ("host's copy of program " + std::to_string (program));
+            const auto& e = kExpected[(size_t) program];
+            const std::vector<std::pair<const char*, float>> values {
+                { "outputGain", e.outputGain },
+                { "phoneFilterOn", e.phoneFilterOn },
+                { "phoneFilterMix", e.phoneFilterMix },
+                { "noiseAmount", e.noiseAmount },
+                { "saturationAmount", e.saturationAmount },
+                { "bitDepthSteps", e.bitDepthSteps },
+                { "stereoWidthPct", e.stereoWidthPct },
+                { "programSelect", (float) program }
+            };
+            for (const auto& [id, plain] : values)
+                EXPECT_NEAR (param (id).getValue(), param (id).convertTo0to1 (plain), 1.0e-6f) << id;
+        }
+    };
+} // namespace
+
+TEST_F (ProgramInBlockTest, EachRouteIsHeardAtOnceAndToldByTheMessageThread)
+{
+    renderBlock();
+
+    struct Route
+    {
+        const char* name;
+        int program;
+        std::function<void (juce::MidiBuffer&)> choose;
+    };
+    const std::vector<Route> routes {
+        { "program box", 2, [this] (juce::MidiBuffer&)
+          { control<juce::ComboBox> ("programBox").setSelectedId (3, juce::sendNotificationSync); } },
+        { "MIDI program change", 3, [] (juce::MidiBuffer& midi)
+          { midi.addEvent (juce::MidiMessage::programChange (1, 3), 0); } },
+        { "near silence", 3, [this] (juce::MidiBuffer&)
+          {
+              setFromHost ("noiseAmount", 0.08f);
+              ProcessorInspector::setOutputGainSmoothed (*processor, 0.049f);
+          } },
+    };
+
+    for (const auto& route : routes)
+    {
+        SCOPED_TRACE (route.name);
+        HostListener host;
+        processor->addListener (&host);
+
+        juce::MidiBuffer midi;
+        route.choose (midi);
+        host.changes.clear();
+
+        // Steady-state blocks with the editor open: checked for allocations, and
+        // under RealtimeSanitizer for locks and system calls as well.
+        renderBlock (midi);
+        renderBlock();
+        EXPECT_TRUE (host.changes.empty()) << "the audio thread told the host " << host.changes.size() << " changes";
+        EXPECT_FLOAT_EQ (plainValue ("outputGain"), kExpected[(size_t) route.program].outputGain) << "heard at once";
+        EXPECT_FLOAT_EQ (ProcessorInspector::outputGainSmoothed (*processor), kExpected[(size_t) route.program].outputGain);
+
+        ProcessorInspector::deliverHandOvers (*processor);
+        processor->removeListener (&host);
+        expectHostSees (route.program);
+        EXPECT_EQ (processor->getCurrentProgram(), route.program);
+
+        dispatchMessages();
+        EXPECT_FLOAT_EQ ((float) control<RotaryKnob> ("gainKnob").slider.getValue(), kExpected[(size_t) route.program].outputGain)
+            << "the editor follows";
+    }
+}
+
+// A fresh instance that was neither prepared nor restored takes its program at
+// the first block, over a value the host set before it.
+TEST_F (ProgramInBlockTest, TheFirstBlockOfAFreshInstanceLeavesTheTellingToTheMessageThread)
+{
+    auto fresh = std::make_unique<Processor>();
+    auto freshEditor = std::make_unique<Editor> (*fresh);
+    auto& noise = *fresh->getValueTreeState().getParameter ("noiseAmount");
+    noise.setValueNotifyingHost (noise.convertTo0to1 (0.08f));
+
+    HostListener host;
+    fresh->addListener (&host);
+    juce::AudioBuffer<float> audio (2, 256);
+    juce::MidiBuffer midi;
+    processUnchecked (*fresh, audio, midi);
+    EXPECT_TRUE (host.changes.empty()) << "the audio thread told the host " << host.changes.size() << " changes";
+
+    ProcessorInspector::deliverHandOvers (*fresh);
+    fresh->removeListener (&host);
+    EXPECT_TRUE (host.sawParameter (*fresh, "noiseAmount"));
+    EXPECT_FLOAT_EQ (noise.getValue(), 0.0f) << "the host's copy holds the program's value";
+
+    freshEditor.reset();
 }
 } // namespace velatone::test
