@@ -13,30 +13,11 @@ namespace
 
 int patterns::parseDigitToKeyIndex (juce::juce_wchar c) noexcept
 {
-    switch (c)
-    {
-        case '1': return 0;
-        case '2': return 1;
-        case '3': return 2;
-        case '4': return 4;
-        case '5': return 5;
-        case '6': return 6;
-        case '7': return 8;
-        case '8': return 9;
-        case '9': return 10;
-        case '0': return 13;
-        case '*': return 12;
-        case '#': return 14;
-        case 'A':
-        case 'a': return 3;
-        case 'B':
-        case 'b': return 7;
-        case 'C':
-        case 'c': return 11;
-        case 'D':
-        case 'd': return 15;
-        default: return -1;
-    }
+    const auto upper = juce::CharacterFunctions::toUpperCase (c);
+    for (int key = 0; key < dtmf::kNumKeys; ++key)
+        if ((juce::juce_wchar) dtmf::kLabels[(size_t) key][0] == upper)
+            return key;
+    return -1;
 }
 
 char patterns::labelOf (int keyIndex) noexcept
@@ -53,45 +34,50 @@ void ArpSlot::clear()
     arpStepCount = 0;
 }
 
-void ArpSlot::parse (const juce::String& text, const juce::StringArray* velocities)
+bool patterns::StepReader::read (ArpStep& step) noexcept
 {
-    const auto max = limit();
-    auto lastKey = -1;
-    auto j = 0;
-
-    for (auto p = text.getCharPointer(); ! p.isEmpty() && j < max;)
+    while (! next.isEmpty())
     {
-        const auto c = p.getAndAdvance();
-        ArpStep step;
+        const auto c = next.getAndAdvance();
+        step = {};
 
-        if (const auto key = patterns::parseDigitToKeyIndex (c); key >= 0)
+        if (const auto key = parseDigitToKeyIndex (c); key >= 0)
         {
             step.keyIndex = key;
-            step.label = patterns::labelOf (key);
+            step.label = labelOf (key);
             lastKey = key;
+            return true;
         }
-        else if (c == '.' || c == ' ' || (c == '_' && lastKey < 0))
+        if (c == kRestLabel || c == ' ' || (c == kTieLabel && lastKey < 0))
         {
             step.isRest = true;
             step.label = kRestLabel;
+            return true;
         }
-        else if (c == '_')
+        if (c == kTieLabel)
         {
             step.keyIndex = lastKey;
             step.isTie = true;
             step.label = kTieLabel;
+            return true;
         }
-        else
-        {
-            continue; // dashes, brackets, plus signs and the like are not part of a number
-        }
+    }
+    return false;
+}
 
+void ArpSlot::parse (const juce::String& text, const juce::StringArray* velocities)
+{
+    const auto max = limit();
+    patterns::StepReader reader (text);
+    auto j = 0;
+
+    for (ArpStep step; j < max && reader.read (step); ++j)
+    {
         if (velocities != nullptr && velocities->size() > j)
             step.velocity = juce::jlimit (0.0f, 1.0f, (float) (*velocities)[j].trim().getIntValue() / midi::kMaxValue);
 
         arpSteps[(size_t) j] = step;
         arpText[(size_t) j] = step.label;
-        ++j;
     }
 
     for (auto i = j; i < kMaxSteps; ++i)

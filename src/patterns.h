@@ -49,6 +49,29 @@ namespace patterns
     inline constexpr int kNumSlots = 8;
     inline constexpr const char* kDefaultNumber = "5551234";
 
+    /** Reads a phone number in the pattern syntax, one step at a time: a key
+        character is a key, "." or a space a rest, "_" a tie to the latest key (a
+        rest before any key), and anything else (dashes, brackets, plus signs) is
+        not part of a number and is skipped. The sequencer and the renderer both
+        read numbers with it. */
+    class StepReader
+    {
+    public:
+        explicit StepReader (const juce::String& textToRead) noexcept
+            : text (textToRead)
+            , next (text.getCharPointer())
+        {
+        }
+
+        /** The next step in `step` (velocity left at 1), or false at the end of the text. */
+        bool read (ArpStep& step) noexcept;
+
+    private:
+        juce::String text;
+        juce::String::CharPointerType next;
+        int lastKey = -1;
+    };
+
     /** The key index of a key character ("0".."9", "*", "#", "A".."D" in either case), or -1. */
     int parseDigitToKeyIndex (juce::juce_wchar c) noexcept;
 

@@ -39,20 +39,9 @@ namespace
 std::vector<NumberStep> parseNumber (const juce::String& number)
 {
     std::vector<NumberStep> steps;
-    auto lastKey = -1;
-    for (auto p = number.getCharPointer(); ! p.isEmpty();)
-    {
-        const auto c = p.getAndAdvance();
-        if (const auto key = patterns::parseDigitToKeyIndex (c); key >= 0)
-        {
-            steps.push_back ({ key, false });
-            lastKey = key;
-        }
-        else if (c == '.' || c == ' ' || (c == '_' && lastKey < 0))
-            steps.push_back ({ -1, false });
-        else if (c == '_')
-            steps.push_back ({ lastKey, true });
-    }
+    patterns::StepReader reader (number);
+    for (ArpStep step; reader.read (step);)
+        steps.push_back ({ step.isRest ? -1 : step.keyIndex, step.isTie });
     return steps;
 }
 
