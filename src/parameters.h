@@ -1,7 +1,14 @@
 #pragma once
 
-// Parameter IDs and defaults: the one home of every value that the parameter
-// tree, the audio thread's fallbacks and the factory programs share.
+#include "sequencer/rates.h"
+
+#include <array>
+#include <span>
+#include <string_view>
+
+// The one home of every parameter: its ID, name, range, default and kind. The
+// parameter tree, the audio thread's typed views, the repairs, the editor and
+// the renderer's help all read this table.
 
 namespace velatone::params
 {
@@ -39,42 +46,146 @@ inline constexpr const char* phoneFilterHPFreq = "phoneFilterHPFreq";
 inline constexpr const char* phoneFilterLPFreq = "phoneFilterLPFreq";
 inline constexpr const char* phoneFilterBPFreq = "phoneFilterBPFreq";
 
-inline constexpr int count = 32;
+//==============================================================================
+enum class Kind
+{
+    real,    // a float with a step
+    integer, // whole numbers from min to max
+    toggle,  // off or on
+    choice   // one of `labels`, by index
+};
 
-// Defaults. Readers fall back on these when a parameter has no cached pointer.
+/** One parameter. For a toggle, min is 0 and max 1; for a choice, min 0 and max
+    the last label's index. */
+struct Spec
+{
+    const char* id;
+    const char* name;
+    Kind kind;
+    float min;
+    float max;
+    float step; // reals only
+    float def;
+    std::span<const char* const> labels {};
+};
+
+namespace labels
+{
+    inline constexpr std::array<const char*, 3> toneMode { "Hold", "OneShot", "Spec" };
+    inline constexpr std::array<const char*, 4> arpPlayMode { "Forward", "Reverse", "PingPong", "Random" };
+    inline constexpr std::array<const char*, 2> arpRetrigMode { "None", "KeyDown" };
+    inline constexpr std::array<const char*, 4> programSelect { "0", "1", "2", "3" };
+    inline constexpr auto arpRateDivision = []
+    {
+        std::array<const char*, sequencer::kRates.size()> names {};
+        for (size_t i = 0; i < names.size(); ++i)
+            names[i] = sequencer::kRates[i].name;
+        return names;
+    }();
+} // namespace labels
+
+namespace detail
+{
+    constexpr Spec real (const char* id, const char* name, float min, float max, float step, float def) { return { id, name, Kind::real, min, max, step, def }; }
+    constexpr Spec integer (const char* id, const char* name, int min, int max, int def) { return { id, name, Kind::integer, (float) min, (float) max, 1.0f, (float) def }; }
+    constexpr Spec toggle (const char* id, const char* name, bool def) { return { id, name, Kind::toggle, 0.0f, 1.0f, 1.0f, def ? 1.0f : 0.0f }; }
+    constexpr Spec choice (const char* id, const char* name, std::span<const char* const> labels, int def)
+    {
+        return { id, name, Kind::choice, 0.0f, (float) labels.size() - 1.0f, 1.0f, (float) def, labels };
+    }
+} // namespace detail
+
+/** Every parameter, in the order of the host's parameter list. Appending is the
+    only change that keeps saved sessions and host automation meaning the same. */
+inline constexpr std::array<Spec, 32> kTable { {
+    detail::real (outputGain, "Output Gain", 0.0f, 2.0f, 0.01f, 0.8f),
+    detail::choice (toneMode, "Tone Mode", labels::toneMode, 0),
+    detail::real (toneDurationMs, "Tone Duration (ms)", 40.0f, 1000.0f, 1.0f, 200.0f),
+    detail::real (attackMs, "Attack (ms)", 0.5f, 100.0f, 0.1f, 2.0f),
+    detail::real (releaseMs, "Release (ms)", 1.0f, 1000.0f, 1.0f, 10.0f),
+    detail::integer (baseMidiNote, "Base MIDI Note", 36, 84, 60),
+    detail::toggle (phoneFilterOn, "Phone Filter", false),
+    detail::real (phoneFilterMix, "Phone Filter Mix", 0.0f, 1.0f, 0.01f, 1.0f),
+    detail::real (noiseAmount, "Noise Amount", 0.0f, 0.1f, 0.0005f, 0.0f),
+    detail::real (saturationAmount, "Saturation Amount", 0.0f, 1.0f, 0.001f, 0.0f),
+    detail::integer (bitDepthSteps, "Bit Depth", 8, 16, 16),
+    detail::real (stereoWidthPct, "Stereo Width", 0.0f, 200.0f, 0.5f, 100.0f),
+    detail::toggle (arpEnabled, "Arp Enabled", false),
+    detail::real (arpTempoBpm, "Arp Tempo BPM", 60.0f, 240.0f, 0.01f, 120.0f),
+    detail::choice (arpRateDivision, "Arp Rate Division", labels::arpRateDivision, 3), // "1/8"
+    detail::integer (arpPatternSlot, "Arp Pattern Slot", 0, 7, 0),
+    detail::integer (arpPatternLength, "Arp Pattern Length", 1, 16, 8),
+    detail::choice (arpPlayMode, "Arp Play Mode", labels::arpPlayMode, 0),
+    detail::toggle (arpSyncToHost, "Arp Sync To Host", true),
+    detail::toggle (arpSyncReset, "Arp Sync Reset", true),
+    detail::choice (arpRetrigMode, "Arp Retrigger Mode", labels::arpRetrigMode, 0),
+    detail::toggle (arpLatch, "Arp Latch", false),
+    detail::toggle (arpRecord, "Arp Record", false),
+    detail::real (arpGatePct, "Arp Gate %", 1.0f, 100.0f, 0.1f, 60.0f),
+    detail::integer (arpMidiChannel, "Arp MIDI Channel", 1, 16, 1),
+    detail::choice (programSelect, "Program", labels::programSelect, 0),
+    detail::real (swingPct, "Swing %", 0.0f, 100.0f, 0.1f, 0.0f),
+    detail::real (intonationCents, "Intonation Cents", 0.0f, 25.0f, 0.1f, 0.0f),
+    detail::toggle (dialToneOn, "Dial Tone", false),
+    detail::real (phoneFilterHPFreq, "Phone Filter HP Freq", 20.0f, 1000.0f, 1.0f, 300.0f),
+    detail::real (phoneFilterLPFreq, "Phone Filter LP Freq", 1000.0f, 8000.0f, 1.0f, 3400.0f),
+    detail::real (phoneFilterBPFreq, "Phone Filter BP Freq", 500.0f, 4000.0f, 1.0f, 1850.0f),
+} };
+
+inline constexpr int count = (int) kTable.size();
+
+/** The row of `id`; an unknown ID fails to compile where it is used in a constant expression. */
+constexpr const Spec& spec (std::string_view id)
+{
+    for (const auto& row : kTable)
+        if (id == row.id)
+            return row;
+    throw "unknown parameter ID";
+}
+
+/** The row of `id`, or nullptr for an ID that is not in the table (from a saved state or a user). */
+constexpr const Spec* find (std::string_view id) noexcept
+{
+    for (const auto& row : kTable)
+        if (id == row.id)
+            return &row;
+    return nullptr;
+}
+
+// Defaults, by type, read from the table.
 namespace defaults
 {
-    inline constexpr float outputGain = 0.8f;
-    inline constexpr int toneMode = 0;
-    inline constexpr float toneDurationMs = 200.0f;
-    inline constexpr float attackMs = 2.0f;
-    inline constexpr float releaseMs = 10.0f;
-    inline constexpr int baseMidiNote = 60;
-    inline constexpr bool phoneFilterOn = false;
-    inline constexpr float phoneFilterMix = 1.0f;
-    inline constexpr float noiseAmount = 0.0f;
-    inline constexpr float saturationAmount = 0.0f;
-    inline constexpr int bitDepthSteps = 16;
-    inline constexpr float stereoWidthPct = 100.0f;
-    inline constexpr bool arpEnabled = false;
-    inline constexpr float arpTempoBpm = 120.0f;
-    inline constexpr int arpRateDivision = 3; // "1/8"
-    inline constexpr int arpPatternSlot = 0;
-    inline constexpr int arpPatternLength = 8;
-    inline constexpr int arpPlayMode = 0;
-    inline constexpr bool arpSyncToHost = true;
-    inline constexpr bool arpSyncReset = true;
-    inline constexpr int arpRetrigMode = 0;
-    inline constexpr bool arpLatch = false;
-    inline constexpr bool arpRecord = false;
-    inline constexpr float arpGatePct = 60.0f;
-    inline constexpr int arpMidiChannel = 1;
-    inline constexpr int programSelect = 0;
-    inline constexpr float swingPct = 0.0f;
-    inline constexpr float intonationCents = 0.0f;
-    inline constexpr bool dialToneOn = false;
-    inline constexpr float phoneFilterHPFreq = 300.0f;
-    inline constexpr float phoneFilterLPFreq = 3400.0f;
-    inline constexpr float phoneFilterBPFreq = 1850.0f;
+    inline constexpr float outputGain = spec (params::outputGain).def;
+    inline constexpr int toneMode = (int) spec (params::toneMode).def;
+    inline constexpr float toneDurationMs = spec (params::toneDurationMs).def;
+    inline constexpr float attackMs = spec (params::attackMs).def;
+    inline constexpr float releaseMs = spec (params::releaseMs).def;
+    inline constexpr int baseMidiNote = (int) spec (params::baseMidiNote).def;
+    inline constexpr bool phoneFilterOn = spec (params::phoneFilterOn).def > 0.5f;
+    inline constexpr float phoneFilterMix = spec (params::phoneFilterMix).def;
+    inline constexpr float noiseAmount = spec (params::noiseAmount).def;
+    inline constexpr float saturationAmount = spec (params::saturationAmount).def;
+    inline constexpr int bitDepthSteps = (int) spec (params::bitDepthSteps).def;
+    inline constexpr float stereoWidthPct = spec (params::stereoWidthPct).def;
+    inline constexpr bool arpEnabled = spec (params::arpEnabled).def > 0.5f;
+    inline constexpr float arpTempoBpm = spec (params::arpTempoBpm).def;
+    inline constexpr int arpRateDivision = (int) spec (params::arpRateDivision).def;
+    inline constexpr int arpPatternSlot = (int) spec (params::arpPatternSlot).def;
+    inline constexpr int arpPatternLength = (int) spec (params::arpPatternLength).def;
+    inline constexpr int arpPlayMode = (int) spec (params::arpPlayMode).def;
+    inline constexpr bool arpSyncToHost = spec (params::arpSyncToHost).def > 0.5f;
+    inline constexpr bool arpSyncReset = spec (params::arpSyncReset).def > 0.5f;
+    inline constexpr int arpRetrigMode = (int) spec (params::arpRetrigMode).def;
+    inline constexpr bool arpLatch = spec (params::arpLatch).def > 0.5f;
+    inline constexpr bool arpRecord = spec (params::arpRecord).def > 0.5f;
+    inline constexpr float arpGatePct = spec (params::arpGatePct).def;
+    inline constexpr int arpMidiChannel = (int) spec (params::arpMidiChannel).def;
+    inline constexpr int programSelect = (int) spec (params::programSelect).def;
+    inline constexpr float swingPct = spec (params::swingPct).def;
+    inline constexpr float intonationCents = spec (params::intonationCents).def;
+    inline constexpr bool dialToneOn = spec (params::dialToneOn).def > 0.5f;
+    inline constexpr float phoneFilterHPFreq = spec (params::phoneFilterHPFreq).def;
+    inline constexpr float phoneFilterLPFreq = spec (params::phoneFilterLPFreq).def;
+    inline constexpr float phoneFilterBPFreq = spec (params::phoneFilterBPFreq).def;
 } // namespace defaults
 } // namespace velatone::params

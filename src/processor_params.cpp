@@ -1,7 +1,5 @@
 #include "processor.h"
 
-#include "sequencer/rates.h"
-
 #include <cmath>
 #include <limits>
 
@@ -11,74 +9,34 @@ namespace
 {
     constexpr int kVersionHint = 1;
 
-    using Layout = juce::AudioProcessorValueTreeState::ParameterLayout;
-    using ParameterList = std::vector<std::unique_ptr<juce::RangedAudioParameter>>;
-
-    void addFloat (ParameterList& list, const char* id, const char* name, float min, float max, float interval, float def)
+    std::unique_ptr<juce::RangedAudioParameter> makeParameter (const params::Spec& row)
     {
-        list.push_back (std::make_unique<juce::AudioParameterFloat> (juce::ParameterID { id, kVersionHint }, name,
-                                                                     juce::NormalisableRange<float> (min, max, interval, 1.0f), def));
-    }
+        const juce::ParameterID id { row.id, kVersionHint };
+        switch (row.kind)
+        {
+            case params::Kind::real:
+                return std::make_unique<juce::AudioParameterFloat> (id, row.name, juce::NormalisableRange<float> (row.min, row.max, row.step, 1.0f), row.def);
+            case params::Kind::integer:
+                return std::make_unique<juce::AudioParameterInt> (id, row.name, (int) row.min, (int) row.max, (int) row.def);
+            case params::Kind::toggle:
+                return std::make_unique<juce::AudioParameterBool> (id, row.name, row.def > 0.5f);
+            case params::Kind::choice:
+                break;
+        }
 
-    void addInt (ParameterList& list, const char* id, const char* name, int min, int max, int def)
-    {
-        list.push_back (std::make_unique<juce::AudioParameterInt> (juce::ParameterID { id, kVersionHint }, name, min, max, def));
-    }
-
-    void addBool (ParameterList& list, const char* id, const char* name, bool def)
-    {
-        list.push_back (std::make_unique<juce::AudioParameterBool> (juce::ParameterID { id, kVersionHint }, name, def));
-    }
-
-    void addChoice (ParameterList& list, const char* id, const char* name, const juce::StringArray& choices, int def)
-    {
-        list.push_back (std::make_unique<juce::AudioParameterChoice> (juce::ParameterID { id, kVersionHint }, name, choices, def));
+        juce::StringArray labels;
+        for (const auto* label : row.labels)
+            labels.add (label);
+        return std::make_unique<juce::AudioParameterChoice> (id, row.name, labels, (int) row.def);
     }
 } // namespace
 
 juce::AudioProcessorValueTreeState::ParameterLayout Processor::createParams()
 {
-    namespace id = params;
-    namespace def = params::defaults;
-
-    ParameterList list;
-    addFloat (list, id::outputGain, "Output Gain", 0.0f, 2.0f, 0.01f, def::outputGain);
-    addChoice (list, id::toneMode, "Tone Mode", { "Hold", "OneShot", "Spec" }, def::toneMode);
-    addFloat (list, id::toneDurationMs, "Tone Duration (ms)", 40.0f, 1000.0f, 1.0f, def::toneDurationMs);
-    addFloat (list, id::attackMs, "Attack (ms)", 0.5f, 100.0f, 0.1f, def::attackMs);
-    addFloat (list, id::releaseMs, "Release (ms)", 1.0f, 1000.0f, 1.0f, def::releaseMs);
-    addInt (list, id::baseMidiNote, "Base MIDI Note", 36, 84, def::baseMidiNote);
-    addBool (list, id::phoneFilterOn, "Phone Filter", def::phoneFilterOn);
-    addFloat (list, id::phoneFilterMix, "Phone Filter Mix", 0.0f, 1.0f, 0.01f, def::phoneFilterMix);
-    addFloat (list, id::noiseAmount, "Noise Amount", 0.0f, 0.1f, 0.0005f, def::noiseAmount);
-    addFloat (list, id::saturationAmount, "Saturation Amount", 0.0f, 1.0f, 0.001f, def::saturationAmount);
-    addInt (list, id::bitDepthSteps, "Bit Depth", 8, 16, def::bitDepthSteps);
-    addFloat (list, id::stereoWidthPct, "Stereo Width", 0.0f, 200.0f, 0.5f, def::stereoWidthPct);
-    addBool (list, id::arpEnabled, "Arp Enabled", def::arpEnabled);
-    addFloat (list, id::arpTempoBpm, "Arp Tempo BPM", 60.0f, 240.0f, 0.01f, def::arpTempoBpm);
-    juce::StringArray rateNames;
-    for (const auto& rate : sequencer::kRates)
-        rateNames.add (rate.name);
-    addChoice (list, id::arpRateDivision, "Arp Rate Division", rateNames, def::arpRateDivision);
-    addInt (list, id::arpPatternSlot, "Arp Pattern Slot", 0, 7, def::arpPatternSlot);
-    addInt (list, id::arpPatternLength, "Arp Pattern Length", 1, 16, def::arpPatternLength);
-    addChoice (list, id::arpPlayMode, "Arp Play Mode", { "Forward", "Reverse", "PingPong", "Random" }, def::arpPlayMode);
-    addBool (list, id::arpSyncToHost, "Arp Sync To Host", def::arpSyncToHost);
-    addBool (list, id::arpSyncReset, "Arp Sync Reset", def::arpSyncReset);
-    addChoice (list, id::arpRetrigMode, "Arp Retrigger Mode", { "None", "KeyDown" }, def::arpRetrigMode);
-    addBool (list, id::arpLatch, "Arp Latch", def::arpLatch);
-    addBool (list, id::arpRecord, "Arp Record", def::arpRecord);
-    addFloat (list, id::arpGatePct, "Arp Gate %", 1.0f, 100.0f, 0.1f, def::arpGatePct);
-    addInt (list, id::arpMidiChannel, "Arp MIDI Channel", 1, 16, def::arpMidiChannel);
-    addChoice (list, id::programSelect, "Program", { "0", "1", "2", "3" }, def::programSelect);
-    addFloat (list, id::swingPct, "Swing %", 0.0f, 100.0f, 0.1f, def::swingPct);
-    addFloat (list, id::intonationCents, "Intonation Cents", 0.0f, 25.0f, 0.1f, def::intonationCents);
-    addBool (list, id::dialToneOn, "Dial Tone", def::dialToneOn);
-    addFloat (list, id::phoneFilterHPFreq, "Phone Filter HP Freq", 20.0f, 1000.0f, 1.0f, def::phoneFilterHPFreq);
-    addFloat (list, id::phoneFilterLPFreq, "Phone Filter LP Freq", 1000.0f, 8000.0f, 1.0f, def::phoneFilterLPFreq);
-    addFloat (list, id::phoneFilterBPFreq, "Phone Filter BP Freq", 500.0f, 4000.0f, 1.0f, def::phoneFilterBPFreq);
-
-    return { list.begin(), list.end() };
+    juce::AudioProcessorValueTreeState::ParameterLayout layout;
+    for (const auto& row : params::kTable)
+        layout.add (makeParameter (row));
+    return layout;
 }
 
 // Once, at construction: the tree keeps each parameter's value at one address for
