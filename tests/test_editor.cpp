@@ -85,6 +85,40 @@ namespace
 
     juce::String displayText (ValueDisplay& d) { return d.text; }
 
+    /** The part of a row's widget that holds its value and its tooltip. */
+    juce::Component& handleOf (juce::Component& widget)
+    {
+        if (auto* knob = dynamic_cast<RotaryKnob*> (&widget))
+            return knob->slider;
+        if (auto* toggle = dynamic_cast<StyledToggle*> (&widget))
+            return toggle->button;
+        if (auto* dropdown = dynamic_cast<StyledDropdown*> (&widget))
+            return dropdown->comboBox;
+        return widget;
+    }
+
+    /** The value a widget shows, in its parameter's plain units. */
+    double shownValue (juce::Component& handle)
+    {
+        if (auto* slider = dynamic_cast<juce::Slider*> (&handle))
+            return slider->getValue();
+        if (auto* button = dynamic_cast<juce::Button*> (&handle))
+            return button->getToggleState() ? 1.0 : 0.0;
+        if (auto* box = dynamic_cast<juce::ComboBox*> (&handle))
+            return box->getSelectedItemIndex();
+        return std::numeric_limits<double>::quiet_NaN();
+    }
+
+    /** What a row's widget draws as its caption itself, empty when it draws none. */
+    juce::String captionDrawnBy (juce::Component& widget)
+    {
+        if (auto* toggle = dynamic_cast<StyledToggle*> (&widget))
+            return toggle->caption;
+        if (auto* button = dynamic_cast<juce::TextButton*> (&widget))
+            return button->getButtonText();
+        return {};
+    }
+
     /** Stands in for a component's cached image to see every repaint asked of the
         component itself; answering false keeps the request from reaching its parent,
         which has its own recorder. */
@@ -130,12 +164,12 @@ TEST_F (EditorTest, OpensAtItsFixedSizeWithEveryControlWhereTheLayoutPutsIt)
     for (const auto& [name, bounds] : kPlacements)
     {
         const auto& c = control (name);
-        EXPECT_EQ (c.getBounds().toString(), bounds.toString()) << name;
+        EXPECT_EQ (boundsInEditor (c).toString(), bounds.toString()) << name;
         EXPECT_TRUE (c.isVisible()) << name;
     }
 
-    EXPECT_EQ (EditorInspector::key (*editor, 0).getBounds().toString(), "18 82 60 54");
-    EXPECT_EQ (EditorInspector::key (*editor, 15).getBounds().toString(), "234 280 60 54");
+    EXPECT_EQ (boundsInEditor (EditorInspector::key (*editor, 0)).toString(), "18 82 60 54");
+    EXPECT_EQ (boundsInEditor (EditorInspector::key (*editor, 15)).toString(), "234 280 60 54");
     EXPECT_EQ (EditorInspector::key (*editor, 15).getButtonText(), "D");
 }
 
@@ -167,6 +201,60 @@ TEST_F (EditorTest, ControlsCarryTheirTextsItemsAndRanges)
     for (int i = 0; i < control<NumberPad> ("numberPad").getNumButtons(); ++i)
         EXPECT_EQ (control<NumberPad> ("numberPad").getButton (i)->getTooltip(),
                    "Click to add digits, tones, rests (.), or ties (_) to the phone number pattern");
+}
+
+// Each row makes its widget on a panel, captioned and with its tooltip, following its
+// parameter both ways up and down the range, and a learnable one offers its learn menu.
+TEST_F (EditorTest, EveryRowOfTheControlTableMakesItsControl)
+{
+    std::vector<EditorInspector::ShownMenu> menus;
+    EditorInspector::captureMenus (*editor, menus);
+    const juce::ModifierKeys leftClick { juce::ModifierKeys::leftButtonModifier };
+
+    for (const auto& row : kControlRows)
+    {
+        SCOPED_TRACE (row.paramId);
+        auto& widget = control (widgetIdOf (row));
+        auto& handle = handleOf (widget);
+        EXPECT_TRUE (widget.isVisible());
+        EXPECT_NE (widget.getParentComponent(), editor.get()) << "on a panel";
+        EXPECT_EQ (dynamic_cast<juce::TooltipClient&> (handle).getTooltip(), row.tooltip);
+
+        auto* caption = dynamic_cast<juce::Label*> (findWithId (*editor, captionIdOf (row)));
+        const auto captionIsLabel = row.captionStyle != CaptionStyle::none && row.captionStyle != CaptionStyle::onWidget;
+        ASSERT_EQ (caption != nullptr, captionIsLabel);
+        if (caption != nullptr)
+        {
+            EXPECT_EQ (caption->getText(), row.caption);
+            EXPECT_EQ (caption->getTooltip(), row.captionTooltip != nullptr ? row.captionTooltip : row.tooltip);
+            EXPECT_EQ (caption->getParentComponent(), widget.getParentComponent());
+        }
+        EXPECT_EQ (captionDrawnBy (widget), row.captionStyle == CaptionStyle::onWidget ? row.caption : "");
+
+        auto& p = param (row.paramId);
+        for (const auto normalised : { 1.0f, 0.0f })
+        {
+            p.setValueNotifyingHost (normalised);
+            EXPECT_DOUBLE_EQ (shownValue (handle), p.convertFrom0to1 (normalised)) << "host at " << normalised;
+        }
+        if (auto* slider = dynamic_cast<juce::Slider*> (&handle))
+            slider->setValue (slider->getMaximum(), juce::sendNotificationSync);
+        else if (auto* button = dynamic_cast<juce::Button*> (&handle))
+            button->setToggleState (true, juce::sendNotificationSync);
+        else if (auto* box = dynamic_cast<juce::ComboBox*> (&handle))
+            box->setSelectedItemIndex (box->getNumItems() - 1, juce::sendNotificationSync);
+        EXPECT_FLOAT_EQ (p.getValue(), 1.0f) << "the widget at its end";
+
+        const auto menusBefore = menus.size();
+        editor->mouseUp (releaseOn (handle, leftClick, 2));
+        ASSERT_EQ (menus.size(), menusBefore + (row.learnable ? 1u : 0u));
+        if (row.learnable)
+        {
+            menus.back().choose (1);
+            EXPECT_EQ (processor->midiLearnTarget(), row.paramId);
+            processor->cancelMidiLearn();
+        }
+    }
 }
 
 TEST_F (EditorTest, OpeningAnEditorSwitchesTheKeepToneOptionOff)

@@ -24,16 +24,29 @@ public:
     /** Keeps every menu the editor opens in `menus` instead of putting it on screen. */
     static void captureMenus (Editor& editor, std::vector<ShownMenu>& menus)
     {
-        editor.launchMenu = [&menus] (juce::PopupMenu menu, std::function<void (int)> onResult)
+        editor.learnMenus.launchMenu = [&menus] (juce::PopupMenu menu, std::function<void (int)> onResult)
         { menus.push_back ({ std::move (menu), std::move (onResult) }); };
     }
 
-    static DtmfKeyButton& key (Editor& editor, int index) { return *editor.keyButtons[(size_t) index]; }
-    static void refreshMidiMappingTooltips (Editor& editor) { editor.refreshMidiMappingTooltips(); }
+    static DtmfKeyButton& key (Editor& editor, int index) { return editor.keypadPanel.key (index); }
+    static void refreshMidiMappingTooltips (Editor& editor) { editor.learnMenus.refreshTooltips(); }
 };
 
 namespace test
 {
+    /** The first component below `parent`, at any depth, with this ID. */
+    inline juce::Component* findWithId (juce::Component& parent, const juce::String& id)
+    {
+        for (auto* child : parent.getChildren())
+        {
+            if (child->getComponentID() == id)
+                return child;
+            if (auto* found = findWithId (*child, id))
+                return found;
+        }
+        return nullptr;
+    }
+
     /** A prepared processor with its editor open. */
     class EditorTest : public ProcessorTest
     {
@@ -51,14 +64,20 @@ namespace test
             ProcessorTest::TearDown();
         }
 
-        /** The editor's control with this member name; fails the test when there is none. */
+        /** The editor's component with this ID, on whichever panel; fails the test when there is none. */
         template <typename ComponentType = juce::Component>
         ComponentType& control (const juce::String& name)
         {
-            auto* c = dynamic_cast<ComponentType*> (editor->findChildWithID (name));
+            auto* c = dynamic_cast<ComponentType*> (findWithId (*editor, name));
             if (c == nullptr)
                 throw std::runtime_error ("no control " + name.toStdString());
             return *c;
+        }
+
+        /** Where `c` sits in the editor's own coordinates. */
+        juce::Rectangle<int> boundsInEditor (const juce::Component& c) const
+        {
+            return editor->getLocalArea (&c, c.getLocalBounds());
         }
 
         /** Sets a parameter as the host would, in plain units. */

@@ -1,4 +1,5 @@
-#include "editor.h"
+#include "editor/widgets.h"
+#include "editor/style.h"
 #include "processor.h"
 
 #include <algorithm>
@@ -162,6 +163,14 @@ void ValueDisplay::paint (juce::Graphics& g)
     g.setColour (juce::Colour (palette::kText));
     g.setFont (juce::Font (juce::FontOptions (kValueFontHeight, juce::Font::bold)));
     g.drawText (text, b, juce::Justification::centred, true);
+}
+
+void ValueDisplay::show (const juce::String& newText)
+{
+    if (newText == text)
+        return;
+    text = newText;
+    repaint();
 }
 
 //==============================================================================

@@ -1,4 +1,5 @@
-#include "editor.h"
+#include "editor/keypad.h"
+#include "editor/style.h"
 #include "processor.h"
 
 #include <algorithm>
@@ -51,9 +52,6 @@ namespace
         g.setColour (juce::Colour (outline.colour).withAlpha (outline.alpha));
         g.drawRoundedRectangle (area, kKeyCornerRadius, outline.thickness);
     }
-
-    constexpr juce::uint32 kPadButtonColour = 0xff3a4a58;
-    constexpr juce::uint32 kPadTextColour = 0xffffffff;
 
     const std::array<const char*, 18> kPadSymbols { "1", "2", "3", "A", "4", "5", "6", "B", "7",
                                                     "8", "9", "C", "*", "0", "#", "D", ".", "_" };
@@ -162,8 +160,8 @@ NumberPad::NumberPad()
     {
         symbols.emplace_back (symbol);
         auto* button = buttons.add (std::make_unique<juce::TextButton> (symbol));
-        button->setColour (juce::TextButton::buttonColourId, juce::Colour (kPadButtonColour));
-        button->setColour (juce::TextButton::textColourOffId, juce::Colour (kPadTextColour));
+        button->setColour (juce::TextButton::buttonColourId, juce::Colour (palette::kButton));
+        button->setColour (juce::TextButton::textColourOffId, juce::Colour (palette::kText));
         button->setTooltip (appendTooltip (symbol));
         addAndMakeVisible (button);
     }

@@ -1,6 +1,6 @@
-#include "editor.h"
-#include "processor.h"
-#include "sequencer/rates.h"
+#include "editor/panels/header.h"
+#include "editor/layout.h"
+#include "editor/style.h"
 
 #include <algorithm>
 #include <cmath>
@@ -9,20 +9,7 @@ namespace velatone
 {
 namespace
 {
-    constexpr juce::uint32 kBackground = 0xffe8e8e8;
-    constexpr juce::uint32 kPanelFill = 0xfff5f5f5;
-    constexpr float kPanelCornerRadius = 8.0f;
-
-    /** The panels under the control groups, in the order they are painted. */
-    const juce::Rectangle<float> kPanels[] {
-        { 18.0f, 68.0f, 276.0f, 336.0f },   // keypad
-        { 886.0f, 68.0f, 296.0f, 336.0f },  // effects
-        { 346.0f, 68.0f, 536.0f, 336.0f },  // synthesis and program
-        { 18.0f, 432.0f, 1164.0f, 230.0f }, // arpeggiator
-    };
-
     // The brand mark in the header.
-    const juce::Rectangle<int> kHeaderInner { 16, 8, 1168, 34 };
     constexpr int kLogoAreaWidth = 56;
     constexpr int kLogoGap = 16;
     constexpr int kWordGap = 12;
@@ -60,10 +47,6 @@ namespace
 
     constexpr BrandWord kWordmark { "VELATONE", 0xff1a2a38, 0xff3a4a58, 0xff5ea8b8, 0.15f };
     constexpr BrandWord kMakerMark { "TALLOWEN", 0xff7ec8d8, 0xff5ea8b8, 0xffffffff, 0.10f };
-
-    /** Value displays move on any change bigger than rounding noise; the gate label on half a percent. */
-    constexpr float kDisplayThreshold = 0.0005f;
-    constexpr float kGateThreshold = 0.5f;
 
     juce::Font wordFont()
     {
@@ -130,11 +113,40 @@ namespace
 } // namespace
 
 //==============================================================================
-void Editor::paint (juce::Graphics& g)
+HeaderBar::HeaderBar()
 {
-    g.fillAll (juce::Colour (kBackground));
+    setComponentID ("header");
+    setInterceptsMouseClicks (false, true);
 
-    auto header = kHeaderInner;
+    titleLabel.setTooltip ("Velatone DTMF Tone Generator");
+    titleLabel.setJustificationType (juce::Justification::centred);
+    titleLabel.setComponentID ("titleLabel");
+    addAndMakeVisible (titleLabel);
+
+    styleLabel (midiLearnStatusLabel, {}, "Right-click any control to MIDI-learn; shows the active mapping target",
+                fontHeight::kCaption, juce::Justification::centredRight);
+    midiLearnStatusLabel.setColour (juce::Label::textColourId, juce::Colour (palette::kStatusIdle));
+    midiLearnStatusLabel.setComponentID ("midiLearnStatusLabel");
+    addAndMakeVisible (midiLearnStatusLabel);
+}
+
+void HeaderBar::resized()
+{
+    auto area = getLocalBounds();
+    midiLearnStatusLabel.setBounds (area.removeFromRight (layout::header::kStatusWidth).reduced (layout::header::kStatusInset));
+    titleLabel.setBounds (area.reduced (layout::header::kInsetX, layout::header::kInsetY));
+}
+
+void HeaderBar::showLearnStatus (bool learning, const juce::String& targetName)
+{
+    midiLearnStatusLabel.setText (learning ? "MIDI Learn: " + targetName : juce::String(), juce::dontSendNotification);
+    midiLearnStatusLabel.setColour (juce::Label::textColourId,
+                                    juce::Colour (learning ? palette::kStatusLearning : palette::kStatusIdle));
+}
+
+void HeaderBar::paint (juce::Graphics& g)
+{
+    auto header = getLocalBounds().reduced (layout::header::kInsetX, layout::header::kInsetY);
     const auto logoArea = takeLeft (header, kLogoAreaWidth);
     takeLeft (header, kLogoGap);
     const auto wordmarkBox = takeLeft (header, wordBoxWidth (kWordmark.text));
@@ -144,111 +156,6 @@ void Editor::paint (juce::Graphics& g)
     drawDialLogo (g, juce::Rectangle<float> (kLogoSize, kLogoSize).withCentre (logoArea.toFloat().getCentre()));
     drawBrandWord (g, kWordmark, wordmarkBox);
     drawBrandWord (g, kMakerMark, makerBox);
-
-    g.setColour (juce::Colour (kPanelFill));
-    for (const auto& panel : kPanels)
-        g.fillRoundedRectangle (panel, kPanelCornerRadius);
-}
-
-//==============================================================================
-namespace
-{
-    juce::String withDecimalComma (float v)
-    {
-        return juce::String (v, 2).replaceCharacter ('.', ',');
-    }
-
-    /** Up to six significant digits, no trailing zeros: 60 gives "60", 60.5 gives "60.5". */
-    juce::String generalNotation (float v)
-    {
-        return juce::String (v, 0);
-    }
-
-    bool movedBeyond (float shown, float value, float threshold)
-    {
-        return std::isnan (shown) || std::abs (shown - value) > threshold;
-    }
-} // namespace
-
-void Editor::timerCallback()
-{
-    const auto learning = processor.isMidiLearnActive();
-    if (learning != midiLearnWasActive)
-    {
-        midiLearnWasActive = learning;
-        refreshMidiLearnStatus();
-        // A learn that just ended made a mapping on the audio thread.
-        if (! learning)
-            refreshMidiMappingTooltips();
-    }
-
-    auto& state = processor.getValueTreeState();
-    const auto read = [&state] (const char* id)
-    { return state.getRawParameterValue (id)->load(); };
-
-    struct Readout
-    {
-        ValueDisplay* display;
-        float& shown;
-        const char* paramId;
-        juce::String (*format) (float);
-    };
-    const Readout readouts[] {
-        { gainDisplay.get(), shownGain, "outputGain", withDecimalComma },
-        { attackDisplay.get(), shownAttack, "attackMs", withDecimalComma },
-        { releaseDisplay.get(), shownRelease, "releaseMs", [] (float v)
-          { return generalNotation (v) + "ms"; } },
-        { durationDisplay.get(), shownDuration, "toneDurationMs", [] (float v)
-          { return generalNotation (v) + " ms"; } },
-        { tempoDisplay.get(), shownTempo, "arpTempoBpm", [] (float v)
-          { return withDecimalComma (v) + " bpm"; } },
-    };
-    for (const auto& r : readouts)
-    {
-        const auto v = read (r.paramId);
-        if (r.display != nullptr && movedBeyond (r.shown, v, kDisplayThreshold))
-        {
-            r.shown = v;
-            r.display->text = r.format (v);
-            r.display->repaint();
-        }
-    }
-
-    if (patternDisplay != nullptr)
-    {
-        auto pattern = processor.getArpPhoneNumber();
-        if (pattern != shownPattern)
-        {
-            shownPattern = pattern;
-            patternDisplay->text = std::move (pattern);
-            patternDisplay->repaint();
-        }
-    }
-
-    const auto gate = read ("arpGatePct");
-    if (movedBeyond (shownGate, gate, kGateThreshold))
-    {
-        shownGate = gate;
-        gateValueLabel.setText (generalNotation (gate) + "%", juce::dontSendNotification);
-    }
-
-    const auto rateIndex = std::clamp ((int) read ("arpRateDivision"), 0, (int) sequencer::kRates.size() - 1);
-    if (rateIndex != shownRateIndex)
-    {
-        shownRateIndex = rateIndex;
-        rateValueLabel.setText (sequencer::kRates[(size_t) rateIndex].name, juce::dontSendNotification);
-    }
-
-    for (int i = 0; i < dtmf::kNumKeys; ++i)
-    {
-        const auto active = processor.isKeyActive (i);
-        if (active != shownKeyActive[(size_t) i])
-        {
-            shownKeyActive[(size_t) i] = active;
-            if (auto& key = keyButtons[(size_t) i])
-                key->repaint();
-        }
-    }
 }
 
 } // namespace velatone

@@ -1,4 +1,4 @@
-#include "editor.h"
+#include "editor/style.h"
 
 namespace velatone
 {
@@ -18,6 +18,23 @@ Style::Style()
     setColour (juce::PopupMenu::headerTextColourId, juce::Colour (kMenuHeaderText));
     setColour (juce::PopupMenu::highlightedBackgroundColourId, juce::Colour (kMenuHighlightBackground));
     setColour (juce::PopupMenu::highlightedTextColourId, juce::Colour (kMenuHighlightText));
+}
+
+void styleLabel (juce::Label& label, const juce::String& text, const juce::String& tooltip, float height,
+                 juce::Justification justification)
+{
+    label.setText (text, juce::dontSendNotification);
+    label.setTooltip (tooltip);
+    label.setFont (juce::Font (juce::FontOptions (height, juce::Font::bold)));
+    label.setJustificationType (justification);
+    label.setColour (juce::Label::textColourId, juce::Colour (palette::kLabelText));
+}
+
+void styleButton (juce::TextButton& button, const juce::String& tooltip)
+{
+    button.setColour (juce::TextButton::buttonColourId, juce::Colour (palette::kButton));
+    button.setColour (juce::TextButton::textColourOffId, juce::Colours::white);
+    button.setTooltip (tooltip);
 }
 
 } // namespace velatone

@@ -1,0 +1,21 @@
+#pragma once
+
+#include "editor/panels/panel.h"
+
+namespace velatone
+{
+/** The effects panel: the phone-filter and dial-tone switches over a grid of the
+    line's knobs.
+*/
+class EffectsPanel final : public Panel
+{
+public:
+    EffectsPanel();
+
+private:
+    void layOut (juce::Rectangle<int> area) override;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (EffectsPanel)
+};
+
+} // namespace velatone

@@ -1,0 +1,64 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include "editor/controls.h"
+
+#include <optional>
+
+namespace velatone
+{
+/** One of the editor's rounded panels: it paints its face and holds its title and
+    controls, which the panel that derives from it lays out. A click on the bare
+    face goes through to the editor, as if the panel were not there.
+*/
+class Panel : public juce::Component
+{
+public:
+    void paint (juce::Graphics& g) override;
+    /** Places the title, then has the derived panel place the rest. */
+    void resized() final;
+
+    /** Shows the widgets and captions of the table's rows for this panel and places
+        them from then on. The widgets may leave the panel before it goes, but the
+        panel is not laid out again after `controls` has gone. */
+    void hold (Controls& controls);
+
+protected:
+    /** `id` is the panel's component ID. */
+    explicit Panel (const juce::String& id);
+    /** A panel for the table's rows of `rows`. */
+    Panel (const juce::String& id, PanelId rows);
+
+    /** Places everything but the title in `area`, the panel less its margin. */
+    virtual void layOut (juce::Rectangle<int> area) = 0;
+
+    /** Gives the panel a title label, known to lookups as `titleId`, `width` wide at
+        the top left of the area inside the margin. */
+    void setTitle (const juce::String& titleId, const juce::String& text, const juce::String& tooltip, int width);
+
+    /** Puts the control of `paramId` `width` x `height` at (x, y + kCaptionToControl)
+        under its caption, which goes at (x, y), `captionWidth` wide or, at 0, as wide
+        as the control. Returns the control's bottom edge. */
+    int placeControl (const char* paramId, int x, int y, int width, int height, int captionWidth = 0);
+    /** Puts the caption of `paramId`'s control at (x, y), `width` wide. */
+    void placeCaption (const char* paramId, int x, int y, int width);
+    /** Puts the widget of `paramId`'s control at `bounds`; returns its bottom edge. */
+    int placeWidget (const char* paramId, juce::Rectangle<int> bounds);
+
+    /** Adds `c` as a visible child, known to lookups as `id`. */
+    void addWithId (juce::Component& c, const juce::String& id);
+
+private:
+    Control* find (const char* paramId);
+
+    std::optional<PanelId> rows;
+    Controls* controls = nullptr;
+
+    juce::Label title;
+    int titleWidth = 0;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Panel)
+};
+
+} // namespace velatone
