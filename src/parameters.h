@@ -143,13 +143,14 @@ constexpr const Spec& spec (std::string_view id)
     throw "unknown parameter ID";
 }
 
-/** The row of `id`, or nullptr for an ID that is not in the table (from a saved state or a user). */
-constexpr const Spec* find (std::string_view id) noexcept
+/** The position of `id` in the table (and in the host's parameter list), or -1
+    for an ID that is not in the table (from a saved state or a user). */
+constexpr int indexOf (std::string_view id) noexcept
 {
-    for (const auto& row : kTable)
-        if (id == row.id)
-            return &row;
-    return nullptr;
+    for (size_t i = 0; i < kTable.size(); ++i)
+        if (id == kTable[i].id)
+            return (int) i;
+    return -1;
 }
 
 // Defaults, by type, read from the table.

@@ -47,11 +47,6 @@ Processor::Processor()
 
     std::copy (kFactoryPrograms.begin(), kFactoryPrograms.end(), factoryPrograms.begin());
 
-    midiMappings.reserve ((size_t) kMaxMidiMappings);
-    for (auto* param : getParameters())
-        if (auto* toggle = dynamic_cast<juce::AudioParameterBool*> (param))
-            toggleStates.set (toggle->paramID, {});
-
     reapplyProgramOnNextBlock.store (true);
 
     handOverPoller.startTimer (kHandOverPollMs);
@@ -61,7 +56,6 @@ Processor::~Processor()
 {
     handOverPoller.stopTimer();
     dialToneDisabler.cancelPendingUpdate();
-    paramUpdateApplier.cancelPendingUpdate();
 }
 
 //==============================================================================

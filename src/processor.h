@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "dtmfvoice.h"
+#include "midi/learn.h"
 #include "parameters.h"
 #include "patterns.h"
 
@@ -106,30 +107,15 @@ public:
 
     using EventList = StaticVector<TimedEvent, kMaxEvents>;
 
-    /** A controller or note, on one channel or any (0), that drives a parameter. */
-    struct MidiMapping
-    {
-        juce::String param;
-        int cc = 0;
-        int channel = 0;
-        bool note = false;
-    };
+    using MidiMapping = midi::Mapping;
+    static constexpr int kMaxMidiMappings = midi::MidiLearn::kMaxMappings;
 
-    /** What a mapping to an on/off parameter remembers between messages. */
-    struct MidiToggleState
-    {
-        bool on = false;
-        bool wasHigh = false;
-    };
-
-    static constexpr int kMaxMidiMappings = 64;
-
-    /** One queued parameter change for the message thread. */
+    /** One parameter change that the audio thread asks the message thread to make
+        and tell the host about. */
     struct ParamUpdate
     {
-        juce::String paramId;
+        int index = -1; // in the parameter table
         float value = 0.0f;
-        bool notifyHost = false;
     };
 
     Processor();
@@ -224,16 +210,20 @@ public:
     // MIDI learn (message thread).
 
     /** The next controller or note that arrives becomes the mapping of `paramId`. */
-    void beginMidiLearn (const juce::String& paramId);
-    void cancelMidiLearn();
-    bool isMidiLearnActive() const;
-    juce::String midiLearnTarget() const;
+    void beginMidiLearn (const juce::String& paramId) { midiLearn.begin (paramId); }
+    void cancelMidiLearn() { midiLearn.cancel(); }
+    bool isMidiLearnActive() const { return midiLearn.isActive(); }
+    juce::String midiLearnTarget() const { return midiLearn.targetId(); }
     /** Never waits: false when the mapping list is busy or holds no mapping for the parameter. */
-    bool getMidiMappingForParam (const juce::String& paramId, MidiMapping& out) const;
-    void clearMidiMapping (const juce::String& paramId);
+    bool getMidiMappingForParam (const juce::String& paramId, MidiMapping& out) const { return midiLearn.mappingFor (paramId, out); }
+    void clearMidiMapping (const juce::String& paramId) { midiLearn.clear (paramId); }
     /** A copy of the mapping list, oldest first. */
-    std::vector<MidiMapping> getMidiMappings() const;
-    void enqueueParamUpdate (const juce::String& paramId, float value, bool notifyHost);
+    std::vector<MidiMapping> getMidiMappings() const { return midiLearn.mappings(); }
+
+    /** Audio thread: asks the message thread to set parameter `index` (normalised
+        `value`) and tell the host; dropped when the queue is full. */
+    void enqueueParamUpdate (int index, float value) noexcept;
+    /** Message thread: carries out the queued parameter changes. */
     void applyQueuedParamUpdates();
 
 private:
@@ -266,19 +256,6 @@ private:
         {
         }
         void timerCallback() override;
-
-    private:
-        Processor& owner;
-    };
-
-    class ParamUpdateApplier : public juce::AsyncUpdater
-    {
-    public:
-        explicit ParamUpdateApplier (Processor& p)
-            : owner (p)
-        {
-        }
-        void handleAsyncUpdate() override;
 
     private:
         Processor& owner;
@@ -367,11 +344,6 @@ private:
     int baseNote() const noexcept;
 
     // MIDI learn and mappings.
-    void setMidiMappingInternal (const juce::String& paramId, int number, int channel, bool isNote);
-    bool handleMidiLearnCandidate (const juce::MidiMessage& m);
-    void applyMidiMapping (const juce::MidiMessage& m);
-    void appendMapping (const MidiMapping& mapping);
-    juce::String internParamId (const juce::String& paramId) const;
 
     // Saved state.
     juce::ValueTree createParameterState();
@@ -392,7 +364,7 @@ private:
     void removePendingNoteOff (int index) noexcept;
     int noteOffChannel (int note) const noexcept;
     void addPendingNoteOff (int note, int length, int channel, juce::MidiBuffer& out, int sample);
-    void queueControllerAsParameter (juce::RangedAudioParameter* param, int controllerValue);
+    void queueControllerAsParameter (int index, int controllerValue);
     void publishKeyActivity();
 
     // Patterns: the message side.
@@ -563,23 +535,11 @@ private:
     std::atomic<bool> hostSyncPending { false };
 
     // Parameter changes made on the audio thread and carried out on the message
-    // thread: the audio thread writes slots, paramUpdateApplier reads them.
+    // thread: the audio thread writes slots, the poll reads them.
     juce::AbstractFifo paramUpdateFifo { kParamUpdateFifoSize };
     std::array<ParamUpdate, kParamUpdateFifoSize> paramUpdates;
-    ParamUpdateApplier paramUpdateApplier { *this };
 
-    // MIDI learn: the message thread changes the list and the learn target under
-    // their spin locks; the audio thread only ever tries them and gives up when busy.
-    // The list's storage is reserved for 64 and never shrinks, so changes on the
-    // audio thread (a learned mapping) do not allocate.
-    std::vector<MidiMapping> midiMappings;
-    mutable juce::SpinLock mappingLock;
-    std::atomic<bool> midiLearnActive { false };
-    juce::String midiLearnParam;
-    mutable juce::SpinLock learnLock;
-    // Toggle memory by parameter ID, audio thread only. An entry for every on/off
-    // parameter is made up front, so that using a mapping never allocates.
-    juce::HashMap<juce::String, MidiToggleState> toggleStates;
+    midi::MidiLearn midiLearn;
 
     std::atomic<bool> programsInitialised { false };
     std::atomic<bool> reapplyProgramOnNextBlock { true };

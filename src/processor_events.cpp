@@ -74,10 +74,11 @@ void Processor::gatherHostMidi (const juce::MidiBuffer& midiMessages)
             continue;
 
         const auto message = metadata.getMessage();
-        if (handleMidiLearnCandidate (message))
+        if (midiLearn.learnFrom (message))
             continue;
 
-        applyMidiMapping (message);
+        midiLearn.apply (message, [this] (int index, float value)
+                         { enqueueParamUpdate (index, value); });
         events.push_back ({ metadata.samplePosition, message, false, -1 });
     }
 }
@@ -126,14 +127,12 @@ void Processor::processMidiEvents (const EventList& eventsIn, juce::MidiBuffer& 
     }
 }
 
-void Processor::queueControllerAsParameter (juce::RangedAudioParameter* param, int controllerValue)
+void Processor::queueControllerAsParameter (int index, int controllerValue)
 {
-    if (param == nullptr)
-        return;
-
     // Like any other change of the parameter: the host and the editor's knob follow.
-    const auto plain = param->getNormalisableRange().getRange().clipValue ((float) controllerValue / midi::kMaxValue);
-    enqueueParamUpdate (param->paramID, param->convertTo0to1 (plain), true);
+    const auto& row = params::kTable[(size_t) index];
+    const auto plain = juce::jlimit (row.min, row.max, (float) controllerValue / midi::kMaxValue);
+    enqueueParamUpdate (index, (plain - row.min) / (row.max - row.min));
 }
 
 void Processor::handleEvent (const TimedEvent& event, int sample, juce::MidiBuffer& out, ToneMode mode, int toneSamples)
@@ -156,10 +155,10 @@ void Processor::handleEvent (const TimedEvent& event, int sample, juce::MidiBuff
                 modWheelChanged = true;
                 break;
             case kPhoneFilterMixController:
-                queueControllerAsParameter (parameters.getParameter (params::phoneFilterMix), m.getControllerValue());
+                queueControllerAsParameter (params::indexOf (params::phoneFilterMix), m.getControllerValue());
                 break;
             case kSaturationController:
-                queueControllerAsParameter (parameters.getParameter (params::saturationAmount), m.getControllerValue());
+                queueControllerAsParameter (params::indexOf (params::saturationAmount), m.getControllerValue());
                 break;
             default:
                 break;

@@ -161,16 +161,16 @@ Processor::Smoothed& Processor::smootherFor (SmoothedSlot slot) noexcept
 }
 
 //==============================================================================
-void Processor::enqueueParamUpdate (const juce::String& paramId, float value, bool notifyHost)
+void Processor::enqueueParamUpdate (int index, float value) noexcept
 {
+    if (index < 0 || index >= params::count)
+        return;
+
     const auto scope = paramUpdateFifo.write (1);
     if (scope.blockSize1 < 1)
         return;
 
-    auto& slot = paramUpdates[(size_t) scope.startIndex1];
-    slot.paramId = paramId;
-    slot.value = juce::jlimit (0.0f, 1.0f, value);
-    slot.notifyHost = notifyHost;
+    paramUpdates[(size_t) scope.startIndex1] = { index, juce::jlimit (0.0f, 1.0f, value) };
     // No trigger from here: the message thread's poll drains the queue.
 }
 
@@ -181,24 +181,8 @@ void Processor::applyQueuedParamUpdates()
 
     auto apply = [this] (const ParamUpdate& update)
     {
-        auto* param = parameters.getParameter (update.paramId);
-        if (param == nullptr)
-            return;
-
-        if (update.notifyHost)
-        {
+        if (auto* param = getParameters()[update.index])
             param->setValueNotifyingHost (update.value);
-            return;
-        }
-
-        // A plain setValue reaches neither the tree's listeners nor the value the
-        // audio thread reads, so a quiet update would go unheard: store the plain
-        // value into that atomic as the repairs do. Every listener notification
-        // would also reach the host, so the editor's controls catch up at their
-        // next refresh instead.
-        param->setValue (update.value);
-        if (auto* raw = parameters.getRawParameterValue (update.paramId))
-            raw->store (param->convertFrom0to1 (update.value), std::memory_order_relaxed);
     };
 
     for (int i = 0; i < scope.blockSize1; ++i)
@@ -206,7 +190,5 @@ void Processor::applyQueuedParamUpdates()
     for (int i = 0; i < scope.blockSize2; ++i)
         apply (paramUpdates[(size_t) (scope.startIndex2 + i)]);
 }
-
-void Processor::ParamUpdateApplier::handleAsyncUpdate() { owner.applyQueuedParamUpdates(); }
 
 } // namespace velatone

@@ -140,27 +140,12 @@ void Processor::restoreArpState (const juce::ValueTree& arp)
 
 void Processor::restoreMappingState (const juce::ValueTree& mappings)
 {
-    // Built outside the lock, so the audio thread's try-lock is never held off for long.
     std::vector<MidiMapping> restored;
-    restored.reserve ((size_t) kMaxMidiMappings);
-
     for (const auto& child : mappings)
-    {
-        if (! child.hasType (kMapType))
-            continue;
-
-        const auto param = child.getProperty (kParam, {}).toString();
-        const auto cc = (int) child.getProperty (kCc, -1);
-        if (param.isEmpty() || cc < 0 || cc > 127)
-            continue;
-
-        if (restored.size() >= (size_t) kMaxMidiMappings)
-            restored.erase (restored.begin());
-        restored.push_back ({ internParamId (param), cc, (int) child.getProperty (kChannel, 0), (bool) child.getProperty (kNote, false) });
-    }
-
-    const juce::SpinLock::ScopedLockType lock (mappingLock);
-    midiMappings.swap (restored);
+        if (child.hasType (kMapType))
+            restored.push_back ({ child.getProperty (kParam, {}).toString(), (int) child.getProperty (kCc, -1),
+                                  (int) child.getProperty (kChannel, 0), (bool) child.getProperty (kNote, false) });
+    midiLearn.replaceAll (restored);
 }
 
 void Processor::tellHostTheRestoredValues()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 
 namespace velatone::sequencer
 {
@@ -26,6 +27,6 @@ inline constexpr std::array<Rate, 8> kRates { {
 /** The rate of a choice index; indices outside the choices take the nearest. */
 constexpr const Rate& rateAt (int index) noexcept
 {
-    return kRates[(size_t) (index < 0 ? 0 : (index >= (int) kRates.size() ? (int) kRates.size() - 1 : index))];
+    return kRates[(std::size_t) (index < 0 ? 0 : (index >= (int) kRates.size() ? (int) kRates.size() - 1 : index))];
 }
 } // namespace velatone::sequencer
