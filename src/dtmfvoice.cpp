@@ -12,16 +12,7 @@ namespace
     constexpr float kMinFrequencyHz = 20.0f;
     constexpr float kMaxFrequencyHz = 20000.0f;
     constexpr float kPairGain = 0.5f; // two sines summed must not exceed full scale
-
-    float sine (float x) { return std::sin (x); }
 } // namespace
-
-DtmfVoice::DtmfVoice()
-    : lowOsc (sine)
-    , highOsc (sine)
-{
-    adsr.setParameters (envelopeParams);
-}
 
 bool DtmfVoice::canPlaySound (juce::SynthesiserSound* s)
 {
@@ -30,20 +21,15 @@ bool DtmfVoice::canPlaySound (juce::SynthesiserSound* s)
 
 void DtmfVoice::prepare (const juce::dsp::ProcessSpec& spec)
 {
-    lowOsc.prepare (spec);
-    highOsc.prepare (spec);
-    adsr.setSampleRate (spec.sampleRate);
-    adsr.setParameters (envelopeParams);
+    tone.prepare (spec.sampleRate);
+    envelope.prepare (spec.sampleRate);
     prepared = true;
 }
 
 void DtmfVoice::setEnvelopeTimes (float attackMs, float releaseMs)
 {
-    envelopeParams.attack = std::max (attackMs * 0.001f, kMinEnvelopeSeconds);
-    envelopeParams.decay = 0.0f;
-    envelopeParams.sustain = 1.0f;
-    envelopeParams.release = std::max (releaseMs * 0.001f, kMinEnvelopeSeconds);
-    adsr.setParameters (envelopeParams);
+    envelope.setTimes (std::max (attackMs * 0.001f, kMinEnvelopeSeconds),
+                       std::max (releaseMs * 0.001f, kMinEnvelopeSeconds));
 }
 
 float DtmfVoice::drawDetuneCents()
@@ -74,10 +60,9 @@ bool DtmfVoice::setFrequenciesForNote (int midiNoteNumber)
     if (! std::isfinite (low) || ! std::isfinite (high) || low <= 0.0f || high <= 0.0f)
         return false;
 
-    lowOsc.setFrequency (juce::jlimit (kMinFrequencyHz, kMaxFrequencyHz, low), true);
-    highOsc.setFrequency (juce::jlimit (kMinFrequencyHz, kMaxFrequencyHz, high), true);
-    lowOsc.reset();
-    highOsc.reset();
+    tone.setFrequencies (juce::jlimit (kMinFrequencyHz, kMaxFrequencyHz, low),
+                         juce::jlimit (kMinFrequencyHz, kMaxFrequencyHz, high));
+    tone.reset();
     return true;
 }
 
@@ -90,21 +75,21 @@ void DtmfVoice::startNote (int midiNoteNumber, float velocity, juce::Synthesiser
     }
 
     level = juce::jlimit (0.0f, 1.0f, velocity);
-    adsr.noteOn();
+    envelope.noteOn();
 }
 
 void DtmfVoice::stopNote (float, bool allowTailOff)
 {
     if (allowTailOff)
     {
-        if (adsr.isActive())
-            adsr.noteOff();
+        if (envelope.isActive())
+            envelope.noteOff();
         else
             clearCurrentNote();
         return;
     }
 
-    adsr.reset();
+    envelope.reset();
     clearCurrentNote();
 }
 
@@ -116,9 +101,17 @@ float DtmfVoice::shapeEnvelope (float x) noexcept
     return 1.0f - p / q;
 }
 
+void DtmfVoice::addTone (float* left, float* right, int sample, float shapedEnvelope) noexcept
+{
+    const auto out = tone.next() * kPairGain * shapedEnvelope * level;
+    left[sample] += out;
+    if (right != nullptr)
+        right[sample] += out;
+}
+
 void DtmfVoice::renderNextBlock (juce::AudioBuffer<float>& buffer, int startSample, int numSamples)
 {
-    if (! adsr.isActive())
+    if (! envelope.isActive())
         return;
 
     if (buffer.getNumChannels() < 1)
@@ -127,17 +120,36 @@ void DtmfVoice::renderNextBlock (juce::AudioBuffer<float>& buffer, int startSamp
     buffer.setNotClear();
     auto* left = buffer.getWritePointer (0);
     auto* right = buffer.getNumChannels() >= 2 ? buffer.getWritePointer (1) : nullptr;
+    const auto end = startSample + numSamples;
+    auto i = startSample;
 
-    for (int i = startSample; i < startSample + numSamples; ++i)
+    // Rising or falling, the level is shaped anew at every sample. A fall that
+    // reaches silence ends the note here: the rest of the block would only add
+    // zeros.
+    for (; i < end && envelope.isMoving(); ++i)
+        addTone (left, right, i, shapeEnvelope (envelope.getNextSample()));
+
+    // Held, the level stands still until the key is released, which the
+    // synthesiser does only between blocks: one shape serves the rest of it.
+    if (i < end && envelope.isHolding())
     {
-        const auto shaped = shapeEnvelope (adsr.getNextSample());
-        const auto out = (lowOsc.processSample (0.0f) + highOsc.processSample (0.0f)) * kPairGain * shaped * level;
-        left[i] += out;
+        const auto held = shapeEnvelope (dsp::AttackReleaseEnvelope::kFullLevel);
+
+        // A loop for each layout, so that neither asks about the second channel at every sample.
         if (right != nullptr)
-            right[i] += out;
+        {
+            for (; i < end; ++i)
+                addTone (left, right, i, held);
+        }
+        else
+        {
+            for (; i < end; ++i)
+                addTone (left, nullptr, i, held);
+        }
+        envelope.skipHeldSamples();
     }
 
-    if (! adsr.isActive())
+    if (! envelope.isActive())
         clearCurrentNote();
 }
 

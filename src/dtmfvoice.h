@@ -1,5 +1,8 @@
 #pragma once
 
+#include "dsp/attack_release_envelope.h"
+#include "dsp/sine_pair_oscillator.h"
+
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_dsp/juce_dsp.h>
 
@@ -38,7 +41,7 @@ public:
 class DtmfVoice : public juce::SynthesiserVoice
 {
 public:
-    DtmfVoice();
+    DtmfVoice() = default;
     ~DtmfVoice() override = default;
 
     bool canPlaySound (juce::SynthesiserSound* s) override;
@@ -59,7 +62,7 @@ public:
     /** Makes the detuning reproducible; the plug-in keeps its clock seed. */
     void setRandomSeed (juce::int64 seed) noexcept { detuneRandom.setSeed (seed); }
 
-    bool isEnvelopeActive() const noexcept { return adsr.isActive(); }
+    bool isEnvelopeActive() const noexcept { return envelope.isActive(); }
 
     /** 1 - e^(-5x) for x in 0..1, through the order-4 Pade approximation of e^t. */
     static float shapeEnvelope (float x) noexcept;
@@ -68,10 +71,10 @@ private:
     bool setFrequenciesForNote (int midiNoteNumber);
     float drawDetuneCents();
 
-    juce::dsp::Oscillator<float> lowOsc;
-    juce::dsp::Oscillator<float> highOsc;
-    juce::ADSR adsr;
-    juce::ADSR::Parameters envelopeParams { 0.1f, 0.1f, 1.0f, 0.1f };
+    void addTone (float* left, float* right, int sample, float shapedEnvelope) noexcept;
+
+    dsp::SinePairOscillator tone;
+    dsp::AttackReleaseEnvelope envelope;
     int baseMidiNote = 60;
     float level = 1.0f;
     bool prepared = false;

@@ -347,16 +347,20 @@ void Processor::deliverAudioThreadRequests()
 void Processor::publishKeyActivity()
 {
     const auto base = baseNote();
+    std::array<bool, kNumKeys> sounding {};
 
-    for (int k = 0; k < kNumKeys; ++k)
+    for (const auto* voice : voices)
     {
-        auto sounding = false;
-        for (auto* voice : voices)
-            if (voice != nullptr && voice->getCurrentlyPlayingNote() == base + k && voice->isEnvelopeActive())
-                sounding = true;
+        if (voice == nullptr || ! voice->isEnvelopeActive())
+            continue;
 
-        keyActive[(size_t) k].store (sounding, std::memory_order_relaxed);
+        const auto key = voice->getCurrentlyPlayingNote() - base;
+        if (key >= 0 && key < kNumKeys)
+            sounding[(size_t) key] = true;
     }
+
+    for (size_t k = 0; k < sounding.size(); ++k)
+        keyActive[k].store (sounding[k], std::memory_order_relaxed);
 }
 
 void Processor::setRandomSeed (juce::int64 seed)

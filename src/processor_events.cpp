@@ -117,6 +117,15 @@ void Processor::processMidiEvents (const EventList& eventsIn, juce::MidiBuffer& 
 
     for (int s = 0; s < numSamples; ++s)
     {
+        // With no event left in the block and no note-off counting down, the
+        // rest of it only runs the gap down: skip to its end.
+        if (next == count && pendingNoteOffCount == 0)
+        {
+            if (specGapCountdown > 0)
+                specGapCountdown = std::max (0, specGapCountdown - (numSamples - s));
+            break;
+        }
+
         while (next < count && sortedEvents[next].sampleOffset == s)
             handleEvent (sortedEvents[next++], s, out, mode, toneSamples);
 
