@@ -48,13 +48,10 @@ Processor::Processor()
     std::copy (kFactoryPrograms.begin(), kFactoryPrograms.end(), factoryPrograms.begin());
 
     reapplyProgramOnNextBlock.store (true);
-
-    handOverPoller.startTimer (kHandOverPollMs);
 }
 
 Processor::~Processor()
 {
-    handOverPoller.stopTimer();
     dialToneDisabler.cancelPendingUpdate();
 }
 
@@ -327,7 +324,11 @@ void Processor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer
     publishPatternChanges();
 }
 
-void Processor::HandOverPoller::timerCallback() { owner.deliverAudioThreadRequests(); }
+bool Processor::audioThreadRequestsPending() const noexcept
+{
+    return pendingProgram.load() >= 0 || dialToneDisablePending.load() || paramUpdateFifo.getNumReady() > 0
+           || hostSyncPending.load();
+}
 
 void Processor::deliverAudioThreadRequests()
 {

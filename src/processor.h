@@ -12,6 +12,7 @@
 #include "midi/learn.h"
 #include "parameters.h"
 #include "patterns.h"
+#include "threads/hand_over_watcher.h"
 
 namespace velatone
 {
@@ -243,24 +244,6 @@ private:
         Processor& owner;
     };
 
-    // Posting to the message queue locks, may allocate and makes a system call, so
-    // the audio thread never does it: it leaves its requests in the atomics and
-    // queues above (pending program, dial-tone switch-off flag, parameter-update
-    // queue), and this timer on the message thread looks at them every few
-    // milliseconds and hands them to the updaters.
-    class HandOverPoller : public juce::Timer
-    {
-    public:
-        explicit HandOverPoller (Processor& p)
-            : owner (p)
-        {
-        }
-        void timerCallback() override;
-
-    private:
-        Processor& owner;
-    };
-
     /** The audio thread's view of the parameters: each pointer leads to the
         parameter's atomic plain value in the tree. */
     struct CachedParams
@@ -320,6 +303,7 @@ private:
 
     /** Snaps a smoothed copy to `value`; carried out by the audio thread (see smootherSnaps). */
     void requestDialToneSwitchOff (bool onMessageThread);
+    bool audioThreadRequestsPending() const noexcept;
     void deliverAudioThreadRequests();
 
     void requestSmootherSnap (SmoothedSlot slot, float value) noexcept;
@@ -558,8 +542,12 @@ private:
     int preparedBlockSize = 0;
 
     // Declared last, so it stops before anything it looks at goes away.
-    HandOverPoller handOverPoller { *this };
-    static constexpr int kHandOverPollMs = 5;
+    static constexpr int kHandOverPollMs = 10;
+    HandOverWatcher handOverWatcher { [this]
+                                      { return audioThreadRequestsPending(); },
+                                      [this]
+                                      { deliverAudioThreadRequests(); },
+                                      kHandOverPollMs };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Processor)
 };

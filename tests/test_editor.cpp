@@ -396,14 +396,13 @@ TEST_F (EditorTest, PaintsTheBackdropPanelsAndDialLogo)
 TEST_F (EditorTest, WhileNothingChangesNothingRepaints)
 {
     editor->setVisible (true);
-    auto& scope = control ("scope");
+    // One timer, thirty times a second, refreshes every display and the scope.
+    EXPECT_EQ (editor->getTimerInterval(), 1000 / 30);
     auto tick = [&]
-    {
-        editor->timerCallback();
-        dynamic_cast<juce::Timer&> (scope).timerCallback();
-    };
+    { editor->timerCallback(); };
     tick(); // the first tick fills the displays
     tick();
+    EXPECT_EQ (control<WaveformDisplay> ("scope").getSnapshot().size(), 2048u);
 
     std::vector<juce::Component*> repainted;
     recordRepaints (*editor, repainted);

@@ -33,7 +33,7 @@ namespace
             fillScope (value);
             WaveformDisplay scope (*processor);
             scope.setSize (200, 92);
-            scope.timerCallback();
+            scope.refreshTrace();
             return paintToImage (scope);
         }
 
@@ -277,18 +277,15 @@ TEST_F (WidgetTest, ScopeClampsTheTraceToFullScale)
     EXPECT_TRUE (rgbNear (low.getPixelAt (50, 69), kAccent));
 }
 
-TEST_F (WidgetTest, ScopeRefreshesThirtyTimesASecondIntoOneVector)
+TEST_F (WidgetTest, ScopeRefreshesIntoOneVector)
 {
     WaveformDisplay scope (*processor);
-    EXPECT_TRUE (scope.isTimerRunning());
-    EXPECT_EQ (scope.getTimerInterval(), 1000 / 30);
-
-    scope.timerCallback();
+    scope.refreshTrace();
     ASSERT_EQ (scope.getSnapshot().size(), 2048u);
     const auto* storage = scope.getSnapshot().data();
 
     fillScope (0.25f);
-    scope.timerCallback();
+    scope.refreshTrace();
     EXPECT_EQ (scope.getSnapshot().data(), storage);
     EXPECT_FLOAT_EQ (scope.getSnapshot().back(), 0.25f);
 }

@@ -177,15 +177,7 @@ void ValueDisplay::show (const juce::String& newText)
 WaveformDisplay::WaveformDisplay (Processor& p)
     : processor (p)
 {
-    startTimerHz (kRefreshHz);
 }
-
-WaveformDisplay::~WaveformDisplay()
-{
-    stopTimer();
-}
-
-void WaveformDisplay::timerCallback() { refreshTrace(); }
 
 bool WaveformDisplay::refreshTrace()
 {

@@ -86,14 +86,12 @@ private:
 };
 
 //==============================================================================
-/** The oscilloscope: copies the processor's latest output 30 times a second and
-    draws it over a grid.
+/** The oscilloscope: at each of the editor's refreshes, copies the processor's
+    latest output and draws it over a grid.
 */
 class WaveformDisplay : public juce::Component
-    , public juce::Timer
 {
 public:
-    static constexpr int kRefreshHz = 30;
     /** Space between the widget's edge and the plot on every side. */
     static constexpr float kPlotMargin = 20.0f;
     static constexpr int kVerticalDivisions = 8;
@@ -102,15 +100,12 @@ public:
     static constexpr float kTraceScale = 0.45f;
 
     explicit WaveformDisplay (Processor& processor);
-    ~WaveformDisplay() override;
 
     void paint (juce::Graphics& g) override;
-    void timerCallback() override;
-
     /** The values drawn; empty until the first tick, then reused in place. */
     const std::vector<float>& getSnapshot() const noexcept { return snapshot; }
 
-    /** What each tick does: takes the processor's latest trace and repaints
+    /** What each refresh does: takes the processor's latest trace and repaints
         only if it differs from the one drawn. True when it repainted. */
     bool refreshTrace();
 

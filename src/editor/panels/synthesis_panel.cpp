@@ -69,6 +69,7 @@ void SynthesisPanel::refresh()
 {
     for (auto* display : { &gainDisplay, &attackDisplay, &releaseDisplay, &durationDisplay })
         display->refresh();
+    scope.refreshTrace();
 }
 
 } // namespace velatone
