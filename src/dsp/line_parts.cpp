@@ -8,6 +8,16 @@ namespace
 {
     constexpr float kThreshold = 0.0001f;
     constexpr float kWheelAtRest = 1.0f;
+
+    /** std::round over the range that quantising makes, 0 .. 2^24 (or NaN, which
+        stays NaN), written without a library call so that the loop vectorises. */
+    float roundLevel (float v) noexcept
+    {
+        const auto inRange = v >= 0.0f ? v : 0.0f;
+        const auto whole = (float) (int) inRange;
+        const auto rounded = inRange - whole >= 0.5f ? whole + 1.0f : whole; // the difference is exact
+        return v >= 0.0f ? rounded : v;
+    }
 } // namespace
 
 void Noise::process (const juce::dsp::AudioBlock<float>& block, float amount) noexcept
@@ -42,7 +52,7 @@ void BitDepth::process (const juce::dsp::AudioBlock<float>& block, int bits) noe
         for (size_t i = 0; i < block.getNumSamples(); ++i)
         {
             const auto u = juce::jlimit (-1.0f, 1.0f, data[i]) + 1.0f;
-            data[i] = std::round (u / step) * step - 1.0f;
+            data[i] = roundLevel (u / step) * step - 1.0f;
         }
     }
 }

@@ -14,9 +14,15 @@ namespace
     /** The curve, over one channel; a value the curve cannot make finite becomes silence. */
     void shape (float* data, size_t numSamples, float drive, float norm) noexcept
     {
+        // Two passes give the same values as one: the first is a library call
+        // per sample, the second (division and check) runs on whole vectors
+        // instead of waiting on one division after each call.
+        for (size_t i = 0; i < numSamples; ++i)
+            data[i] = std::tanh (drive * data[i]);
+
         for (size_t i = 0; i < numSamples; ++i)
         {
-            const auto y = std::tanh (drive * data[i]) / norm;
+            const auto y = data[i] / norm;
             data[i] = std::isfinite (y) ? y : 0.0f;
         }
     }

@@ -208,6 +208,35 @@ TEST (LineParts, BitDepthHasTwoToTheBitsLevelsClipsAndNeverRestsOnZero)
     EXPECT_EQ (silence.getSample (1, 100), silence.getSample (0, 0));
 }
 
+// Every input goes to the nearest level, a tie to the level further from -1; a
+// NaN stays NaN, so the line's check silences the block.
+TEST (LineParts, BitDepthPicksTheNearestLevel)
+{
+    dsp::BitDepth bitDepth;
+    for (const auto bits : { 1, 2, 8, 16, 24 })
+    {
+        SCOPED_TRACE (bits);
+        const auto step = 2.0f / (std::exp2 ((float) bits) - 1.0f);
+        const auto levels = std::min (256, (1 << bits) - 1);
+        juce::AudioBuffer<float> b (1, 3 * (levels + 1) + 1);
+        for (int k = 0; k <= levels; ++k)
+        {
+            // Midway between level k and the next, and the floats either side of it.
+            const auto midway = (float) k * step + step * 0.5f - 1.0f;
+            b.setSample (0, 3 * k, std::nextafter (midway, -2.0f));
+            b.setSample (0, 3 * k + 1, midway);
+            b.setSample (0, 3 * k + 2, std::nextafter (midway, 2.0f));
+        }
+        b.setSample (0, b.getNumSamples() - 1, std::numeric_limits<float>::quiet_NaN());
+        const auto input = b;
+        bitDepth.process (b, bits);
+
+        for (int i = 0; i + 1 < b.getNumSamples(); ++i)
+            ASSERT_EQ (b.getSample (0, i), dequantised (input.getSample (0, i), bits)) << input.getSample (0, i);
+        EXPECT_TRUE (std::isnan (b.getSample (0, b.getNumSamples() - 1)));
+    }
+}
+
 TEST (LineParts, StereoWidthMovesTheSideSignal)
 {
     struct Case
