@@ -18,11 +18,29 @@ namespace
         return std::isfinite (hz) && hz > 0.0 && hz < sampleRate / 2.0;
     }
 
-    enum Position
+    /** One step of a second-order section in transposed direct form II, in
+        juce::dsp::IIR::Filter's arithmetic, so that the cascade sounds the same
+        to the bit as three of those filters one after the other. */
+    struct Section
     {
-        highPass,
-        lowPass,
-        bandPass
+        float b0, b1, b2, a1, a2;
+
+        explicit Section (const float* normalised) noexcept
+            : b0 (normalised[0])
+            , b1 (normalised[1])
+            , b2 (normalised[2])
+            , a1 (normalised[3])
+            , a2 (normalised[4])
+        {
+        }
+
+        float process (float input, float& lv1, float& lv2) const noexcept
+        {
+            const auto output = (input * b0) + lv1;
+            lv1 = (input * b1) - (output * a1) + lv2;
+            lv2 = (input * b2) - (output * a2);
+            return output;
+        }
     };
 } // namespace
 
@@ -42,24 +60,14 @@ void PhoneFilter::prepare (const juce::dsp::ProcessSpec& spec, const Frequencies
     setCoefficients (orFallback (hz.highPass, defaults.highPass),
                      orFallback (hz.lowPass, defaults.lowPass),
                      orFallback (hz.bandPass, defaults.bandPass));
-
-    // Prepared after the coefficients are in place, so that each filter sizes its
-    // state for their order now rather than on the audio thread.
-    const juce::dsp::ProcessSpec mono { spec.sampleRate, spec.maximumBlockSize, 1 };
-    for (auto& chain : chains)
-        chain.prepare (mono);
     reset();
 }
 
-void PhoneFilter::reset() noexcept
-{
-    for (auto& chain : chains)
-        chain.reset();
-}
+void PhoneFilter::reset() noexcept { memories = {}; }
 
 void PhoneFilter::setFrequencies (const Frequencies& hz) noexcept
 {
-    if (coefficients[highPass] == nullptr)
+    if (coefficients[0] == nullptr)
         return; // never prepared
 
     const auto hp = (double) hz.highPass, lp = (double) hz.lowPass, bp = (double) hz.bandPass;
@@ -85,20 +93,13 @@ void PhoneFilter::setCoefficients (double hp, double lp, double bp)
 
     // The three sets are made once, on preparation; later changes are written
     // into them in place, so a frequency change allocates nothing on the audio
-    // thread.
+    // thread. The filters' memories run on; only their coefficients change.
     for (size_t i = 0; i < designs.size(); ++i)
     {
         if (coefficients[i] == nullptr)
             coefficients[i] = new juce::dsp::IIR::Coefficients<float> (designs[i]);
         else
             *coefficients[i] = designs[i];
-    }
-
-    for (auto& chain : chains)
-    {
-        chain.get<highPass>().coefficients = coefficients[highPass];
-        chain.get<lowPass>().coefficients = coefficients[lowPass];
-        chain.get<bandPass>().coefficients = coefficients[bandPass];
     }
 
     lastHighPass = hp;
@@ -108,7 +109,7 @@ void PhoneFilter::setCoefficients (double hp, double lp, double bp)
 
 void PhoneFilter::process (const juce::dsp::AudioBlock<float>& block, float mix) noexcept
 {
-    if (coefficients[highPass] == nullptr)
+    if (coefficients[0] == nullptr)
         return; // never prepared
 
     const auto numChannels = std::min (block.getNumChannels(), (size_t) kMaxChannels);
@@ -122,12 +123,32 @@ void PhoneFilter::process (const juce::dsp::AudioBlock<float>& block, float mix)
         if (blend)
             std::copy (wet, wet + numSamples, dryChannel);
 
-        auto channel = block.getSingleChannelBlock (ch).getSubBlock (0, numSamples);
-        chains[ch].process (juce::dsp::ProcessContextReplacing<float> (channel));
+        filterChannel (wet, numSamples, memories[ch]);
 
         if (blend)
             for (size_t i = 0; i < numSamples; ++i)
                 wet[i] = wet[i] * mix + dryChannel[i] * (1.0f - mix);
     }
+}
+
+void PhoneFilter::filterChannel (float* data, size_t numSamples, ChannelMemory& memory) const noexcept
+{
+    // The three sections run in one pass: each sample goes through all three
+    // before the next, so the processor overlaps their feedback loops.
+    const Section highPass (coefficients[0]->getRawCoefficients());
+    const Section lowPass (coefficients[1]->getRawCoefficients());
+    const Section bandPass (coefficients[2]->getRawCoefficients());
+    auto [h1, h2] = memory[0];
+    auto [l1, l2] = memory[1];
+    auto [b1, b2] = memory[2];
+
+    for (size_t i = 0; i < numSamples; ++i)
+        data[i] = bandPass.process (lowPass.process (highPass.process (data[i], h1, h2), l1, l2), b1, b2);
+
+    // Like the library's filters, memories too small to matter become zero at
+    // the end of each block, so that silence does not decay into denormals.
+    for (auto* value : { &h1, &h2, &l1, &l2, &b1, &b2 })
+        juce::dsp::util::snapToZero (*value);
+    memory = { { { h1, h2 }, { l1, l2 }, { b1, b2 } } };
 }
 } // namespace velatone::dsp

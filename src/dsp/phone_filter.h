@@ -42,13 +42,21 @@ public:
     void process (const juce::dsp::AudioBlock<float>& block, float mix) noexcept;
 
 private:
+    // High-pass, low-pass and band-pass, in the order the signal passes them.
+    static constexpr size_t kSections = 3;
+
+    /** The two memories of one second-order section. */
+    struct SectionMemory
+    {
+        float lv1 = 0.0f, lv2 = 0.0f;
+    };
+    using ChannelMemory = std::array<SectionMemory, kSections>;
+
     void setCoefficients (double hp, double lp, double bp);
+    void filterChannel (float* data, size_t numSamples, ChannelMemory& memory) const noexcept;
 
-    using Filter = juce::dsp::IIR::Filter<float>;
-    using Chain = juce::dsp::ProcessorChain<Filter, Filter, Filter>;
-
-    std::array<Chain, kMaxChannels> chains;
-    std::array<juce::dsp::IIR::Coefficients<float>::Ptr, 3> coefficients;
+    std::array<ChannelMemory, kMaxChannels> memories {};
+    std::array<juce::dsp::IIR::Coefficients<float>::Ptr, kSections> coefficients;
     juce::AudioBuffer<float> dry;
     double sampleRate = 0.0;
     double lastHighPass = 0.0, lastLowPass = 0.0, lastBandPass = 0.0;
