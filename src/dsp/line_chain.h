@@ -46,9 +46,9 @@ public:
     /** The settings of one block besides the glides' targets. */
     struct Settings
     {
-        bool phoneFilterOn = false;
+        bool phoneFilterOn = params::defaults::phoneFilterOn;
         PhoneFilter::Frequencies phoneFilterHz;
-        int bitDepthSteps = 16;
+        int bitDepthSteps = params::defaults::bitDepthSteps;
         std::optional<float> modWheel; // the wheel's new gain, in a block where it moved
         GlideValues fallback;          // what a glide that went bad falls back on
     };
