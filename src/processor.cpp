@@ -17,8 +17,6 @@ namespace
 {
     constexpr float kSpecMinimumMs = 40.0f;
     constexpr double kSpecGapSeconds = 0.04;
-    constexpr double kGainRampSeconds = 0.02;
-    constexpr double kEffectRampSeconds = 0.05;
     constexpr float kSilentGain = 0.05f;
     constexpr float kMinUsableGain = 0.0001f;
     constexpr int kMaxOutputChannelsProcessed = 2;
@@ -32,9 +30,6 @@ Processor::Processor()
 {
     for (auto& flag : keyActive)
         flag.store (false, std::memory_order_relaxed);
-
-    for (auto& sample : scopeBuffer)
-        sample.store (0.0f, std::memory_order_relaxed);
 
     for (auto& snap : smootherSnaps)
         snap.store (std::numeric_limits<float>::quiet_NaN(), std::memory_order_relaxed);
@@ -156,17 +151,8 @@ void Processor::prepareToPlay (double sampleRate, int maximumBlockSize)
         }
     }
 
-    preparePhoneFilter (sampleRate, maximumBlockSize);
-
-    _dialToneLow.prepare (spec);
-    _dialToneHigh.prepare (spec);
-    _dialToneLow.setFrequency (kDialToneLowHz, true);
-    _dialToneHigh.setFrequency (kDialToneHighHz, true);
-    _dialToneLow.reset();
-    _dialToneHigh.reset();
-    dialToneWasOn = false;
-
-    prepareEffects (sampleRate, maximumBlockSize);
+    dialTone.prepare (spec);
+    lineChain.prepare (spec, phoneFilterFrequencies());
 
     // The synthesiser's MIDI buffer must never grow on the audio thread: room
     // for every event a block can hold, each note possibly with its note-off.
@@ -185,28 +171,14 @@ void Processor::prepareToPlay (double sampleRate, int maximumBlockSize)
     heldNotes.fill (false);
     heldNoteCount = 0;
 
-    const auto gainRamp = std::floor (kGainRampSeconds * sampleRate) / sampleRate;
-    const auto effectRamp = std::floor (kEffectRampSeconds * sampleRate) / sampleRate;
-    outputGainSmoothed.reset (sampleRate, gainRamp);
-    modWheelGainSmoothed.reset (sampleRate, gainRamp);
-    phoneFilterMixSmoothed.reset (sampleRate, effectRamp);
-    noiseSmoothed.reset (sampleRate, effectRamp);
-    saturationSmoothed.reset (sampleRate, effectRamp);
-    stereoWidthSmoothed.reset (sampleRate, effectRamp);
-
     // Preparing never changes a parameter: hosts prepare again for every export
     // and every change of block size or sample rate, and the user's settings
     // must survive that. A silent gain is left to the block's near-silence rule.
-    auto gain = readFloat (cachedParams.outputGain, 0.0f);
-    if (! (gain > kMinUsableGain))
-        gain = 0.0f;
-    outputGainSmoothed.setCurrentAndTargetValue (gain);
-
-    phoneFilterMixSmoothed.setCurrentAndTargetValue (readFloat (cachedParams.phoneFilterMix, params::defaults::phoneFilterMix));
-    noiseSmoothed.setCurrentAndTargetValue (readFloat (cachedParams.noiseAmount, params::defaults::noiseAmount));
-    saturationSmoothed.setCurrentAndTargetValue (readFloat (cachedParams.saturationAmount, params::defaults::saturationAmount));
-    stereoWidthSmoothed.setCurrentAndTargetValue (readFloat (cachedParams.stereoWidthPct, params::defaults::stereoWidthPct));
-    modWheelGainSmoothed.setCurrentAndTargetValue (1.0f);
+    auto glides = glideTargets();
+    glides.outputGain = readFloat (cachedParams.outputGain, 0.0f);
+    if (! (glides.outputGain > kMinUsableGain))
+        glides.outputGain = 0.0f;
+    lineChain.jumpTo (glides);
 
     // Only a fresh instance, which no state has been restored into, takes its
     // program's values here.
@@ -256,20 +228,11 @@ void Processor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer
     events.clear();
     sortedEvents.clear();
 
-    const auto gain = readFloat (cachedParams.outputGain, params::defaults::outputGain);
-    const auto mix = readFloat (cachedParams.phoneFilterMix, params::defaults::phoneFilterMix);
-    const auto noise = readFloat (cachedParams.noiseAmount, params::defaults::noiseAmount);
-    const auto saturation = readFloat (cachedParams.saturationAmount, params::defaults::saturationAmount);
-    const auto width = readFloat (cachedParams.stereoWidthPct, params::defaults::stereoWidthPct);
     const auto toneMode = (ToneMode) juce::jlimit (0, 2, readInt (cachedParams.toneMode, params::defaults::toneMode));
     const auto toneDurationMs = readFloat (cachedParams.toneDurationMs, params::defaults::toneDurationMs);
     arpRecording = readSwitch (cachedParams.arpRecord, params::defaults::arpRecord);
 
-    outputGainSmoothed.setTargetValue (gain);
-    phoneFilterMixSmoothed.setTargetValue (mix);
-    noiseSmoothed.setTargetValue (noise);
-    saturationSmoothed.setTargetValue (saturation);
-    stereoWidthSmoothed.setTargetValue (width);
+    lineChain.setTargets (glideTargets());
 
     // The current program first, then the parameter, both read here: a program
     // chosen on the message thread names itself in the parameter before it
@@ -282,14 +245,12 @@ void Processor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer
         applyProgramInBlock (programSelect);
     }
 
-    if (outputGainSmoothed.getCurrentValue() < kSilentGain && cachedParams.programSelect != nullptr)
+    if (lineChain.glides().outputGain.getCurrentValue() < kSilentGain && cachedParams.programSelect != nullptr)
         applyProgramInBlock (currentProgramClamped());
 
     specGapSamples = juce::roundToInt (kSpecGapSeconds * sampleRate);
 
     refreshVoiceParams();
-
-    updatePhoneFilterCoefficients();
 
     takePatternEdits();
     syncActivePatternSlot();
@@ -316,9 +277,10 @@ void Processor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer
 
     publishKeyActivity();
 
-    applyDspInChunks (buffer);
-
-    captureScope (buffer);
+    dialTone.process (buffer, readSwitch (cachedParams.dialToneOn, false));
+    const auto line = lineSettings();
+    keepFallbacks (lineChain.process (buffer, line), line.fallback);
+    scopeRing.capture (buffer);
 
     modWheelChanged = false;
     publishPatternChanges();

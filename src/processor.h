@@ -8,6 +8,9 @@
 #include <atomic>
 #include <memory>
 
+#include "dsp/dial_tone.h"
+#include "dsp/line_chain.h"
+#include "dsp/scope_ring.h"
 #include "dtmfvoice.h"
 #include "midi/learn.h"
 #include "parameters.h"
@@ -87,8 +90,8 @@ public:
     static constexpr int kKeyFifoSize = 256;
     static constexpr int kParamUpdateFifoSize = 128;
     static constexpr int kMaxPendingNoteOffs = 64;
-    static constexpr float kDialToneLowHz = 350.0f;
-    static constexpr float kDialToneHighHz = 440.0f;
+    static constexpr float kDialToneLowHz = dsp::DialTone::kLowHz;
+    static constexpr float kDialToneHighHz = dsp::DialTone::kHighHz;
 
     enum class ToneMode
     {
@@ -293,7 +296,7 @@ private:
         numSnappableSmoothers
     };
 
-    using Smoothed = juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear>;
+    using Smoothed = dsp::LineChain::Smoothed;
 
     //==============================================================================
     void updateCachedParams();
@@ -370,21 +373,12 @@ private:
     void resetArpPosition();
     void recordArpStep (int keyIndex, float velocity);
 
-    // Effects chain (audio thread).
-    void applyDspInChunks (juce::AudioBuffer<float>& buffer);
-    void applyDsp (juce::AudioBuffer<float>& buffer);
-    void renderDialTone (juce::AudioBuffer<float>& buffer, int numSamples);
-    void applyNoise (juce::AudioBuffer<float>& buffer, float amount);
-    void applySaturation (juce::AudioBuffer<float>& buffer, float amount);
-    void applyPhoneFilter (juce::AudioBuffer<float>& buffer, float mix);
-    void applyQuantize (juce::AudioBuffer<float>& buffer, int bits);
-    void applyStereoWidth (juce::AudioBuffer<float>& buffer, float widthPct);
-    void applyOutputGain (juce::AudioBuffer<float>& buffer, float gain, float modWheel);
-    void prepareEffects (double sampleRate, int maximumBlockSize);
-    void preparePhoneFilter (double sampleRate, int maximumBlockSize);
-    void updatePhoneFilterCoefficients();
-    void setPhoneFilterCoefficients (double sampleRate, double hp, double lp, double bp);
-    void captureScope (const juce::AudioBuffer<float>& buffer);
+    // The line's settings, read from the parameters (audio thread).
+    dsp::GlideValues glideTargets() const noexcept;
+    dsp::PhoneFilter::Frequencies phoneFilterFrequencies() const noexcept;
+    dsp::LineChain::Settings lineSettings() const noexcept;
+    /** A glide that fell back takes its parameter along, quietly. */
+    void keepFallbacks (const dsp::PerGlide<bool>& fellBack, const dsp::GlideValues& fallback) noexcept;
 
     //==============================================================================
     // Members, in the order in which they are built: each is described where it is used.
@@ -402,35 +396,21 @@ private:
     std::array<DtmfVoice*, kNumVoices> voices {};
     DtmfSound* dtmfSound = nullptr;
 
-    // The phone-line filter: per channel a high-pass, low-pass and band-pass in
-    // series; both channels share the three coefficient sets.
-    using IirFilter = juce::dsp::IIR::Filter<float>;
-    using PhoneFilterChain = juce::dsp::ProcessorChain<IirFilter, IirFilter, IirFilter>;
-    static constexpr int kMaxEffectChannels = 2;
-    std::array<PhoneFilterChain, kMaxEffectChannels> phoneFilterChain;
-    std::array<juce::dsp::IIR::Coefficients<float>::Ptr, 3> phoneFilterCoefficients;
-    juce::AudioBuffer<float> phoneDryBuffer;
-
+    // Shared by the line's noise and the sequencer's random order, in the order
+    // in which a block draws: the sequencer first, then the noise.
     juce::Random random;
     CachedParams cachedParams;
 
-    Smoothed outputGainSmoothed { params::defaults::outputGain };
-    Smoothed phoneFilterMixSmoothed { params::defaults::phoneFilterMix };
-    Smoothed noiseSmoothed { params::defaults::noiseAmount };
-    Smoothed saturationSmoothed { params::defaults::saturationAmount };
-    Smoothed stereoWidthSmoothed { params::defaults::stereoWidthPct };
-    Smoothed modWheelGainSmoothed { 1.0f };
+    dsp::DialTone dialTone;
+    dsp::LineChain lineChain { random };
+    dsp::ScopeRing scopeRing;
 
     // Programs and repairs may run on the message thread (host program calls,
     // the program updater, a state restore) while a block is being rendered; the
-    // smoothed copies belong to the audio thread, so those callers leave the new
-    // value here and the audio thread snaps to it. NaN means "nothing waiting".
+    // smoothed copies (the line's glides) belong to the audio thread, so those
+    // callers leave the new value here and the audio thread snaps to it. NaN
+    // means "nothing waiting".
     std::array<std::atomic<float>, numSnappableSmoothers> smootherSnaps;
-
-    std::unique_ptr<juce::dsp::Oversampling<float>> oversampler;
-    int quantBits = -1;
-    float quantStep = 0.0f;
-    double lastPhoneHpFreq = 0.0, lastPhoneLpFreq = 0.0, lastPhoneBpFreq = 0.0;
 
     struct PendingNoteOff
     {
@@ -498,12 +478,6 @@ private:
     // The program last applied. Read by the host's thread and the editor as well as the audio thread.
     std::atomic<int> currentProgram { 0 };
 
-    juce::dsp::Oscillator<float> _dialToneLow { [] (float x)
-                                                { return std::sin (x); } };
-    juce::dsp::Oscillator<float> _dialToneHigh { [] (float x)
-                                                 { return std::sin (x); } };
-    bool dialToneWasOn = false;
-
     // Written by the editor, read by both threads once per switch-off request.
     std::atomic<bool> keepDialToneOn { false };
 
@@ -528,18 +502,7 @@ private:
     std::atomic<bool> programsInitialised { false };
     std::atomic<bool> reapplyProgramOnNextBlock { true };
 
-    // The scope ring: the audio thread writes a mono mix of every output sample
-    // and then publishes the write position (release); the editor reads the
-    // position (acquire) and copies the ring. Entries are relaxed atomics, since
-    // a snapshot may overlap a block being written.
-    static constexpr int kScopeSize = 2048;
-    std::array<std::atomic<float>, kScopeSize> scopeBuffer {};
-    std::atomic<int> scopeWritePos { 0 };
-
     double currentSampleRate = 44100.0;
-    // The largest block the effects chain's buffers were sized for; longer host
-    // blocks are processed in pieces of this size. 0 until the first preparation.
-    int preparedBlockSize = 0;
 
     // Declared last, so it stops before anything it looks at goes away.
     static constexpr int kHandOverPollMs = 10;

@@ -148,15 +148,16 @@ void Processor::applySmootherSnaps() noexcept
 
 Processor::Smoothed& Processor::smootherFor (SmoothedSlot slot) noexcept
 {
+    auto& glides = lineChain.glides();
     switch (slot)
     {
-        case smoothedPhoneFilterMix: return phoneFilterMixSmoothed;
-        case smoothedNoise: return noiseSmoothed;
-        case smoothedSaturation: return saturationSmoothed;
-        case smoothedStereoWidth: return stereoWidthSmoothed;
+        case smoothedPhoneFilterMix: return glides.phoneFilterMix;
+        case smoothedNoise: return glides.noiseAmount;
+        case smoothedSaturation: return glides.saturationAmount;
+        case smoothedStereoWidth: return glides.stereoWidthPct;
         case smoothedOutputGain:
         case numSnappableSmoothers:
-        default: return outputGainSmoothed;
+        default: return glides.outputGain;
     }
 }
 

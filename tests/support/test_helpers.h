@@ -14,17 +14,17 @@ namespace velatone
 class ProcessorInspector
 {
 public:
-    static float outputGainSmoothed (const Processor& p) { return p.outputGainSmoothed.getCurrentValue(); }
-    static float phoneFilterMixSmoothed (const Processor& p) { return p.phoneFilterMixSmoothed.getCurrentValue(); }
-    static float noiseSmoothed (const Processor& p) { return p.noiseSmoothed.getCurrentValue(); }
-    static float saturationSmoothed (const Processor& p) { return p.saturationSmoothed.getCurrentValue(); }
-    static float stereoWidthSmoothed (const Processor& p) { return p.stereoWidthSmoothed.getCurrentValue(); }
+    static float outputGainSmoothed (const Processor& p) { return p.lineChain.glides().outputGain.getCurrentValue(); }
+    static float phoneFilterMixSmoothed (const Processor& p) { return p.lineChain.glides().phoneFilterMix.getCurrentValue(); }
+    static float noiseSmoothed (const Processor& p) { return p.lineChain.glides().noiseAmount.getCurrentValue(); }
+    static float saturationSmoothed (const Processor& p) { return p.lineChain.glides().saturationAmount.getCurrentValue(); }
+    static float stereoWidthSmoothed (const Processor& p) { return p.lineChain.glides().stereoWidthPct.getCurrentValue(); }
     static bool programsInitialised (const Processor& p) { return p.programsInitialised.load(); }
     static int pendingProgram (const Processor& p) { return p.pendingProgram.load(); }
     static size_t eventCount (const Processor& p) { return p.events.size(); }
     static float modWheelTarget (const Processor& p) { return p.modWheelTarget; }
 
-    static void setOutputGainSmoothed (Processor& p, float value) { p.outputGainSmoothed.setCurrentAndTargetValue (value); }
+    static void setOutputGainSmoothed (Processor& p, float value) { p.lineChain.glides().outputGain.setCurrentAndTargetValue (value); }
 
     /** Does at once what the message thread's poller does every few milliseconds. */
     static void deliverHandOvers (Processor& p) { p.deliverAudioThreadRequests(); }
@@ -59,16 +59,7 @@ public:
         return busy;
     }
 
-    /** Runs the effects chain alone over `buffer`, as the block does after the voices. */
-    static void applyEffects (Processor& p, juce::AudioBuffer<float>& buffer) { p.applyDspInChunks (buffer); }
-    static void applyPhoneFilter (Processor& p, juce::AudioBuffer<float>& buffer, float mix) { p.applyPhoneFilter (buffer, mix); }
-    static void updatePhoneFilterCoefficients (Processor& p) { p.updatePhoneFilterCoefficients(); }
-    static void captureScope (Processor& p, const juce::AudioBuffer<float>& buffer) { p.captureScope (buffer); }
-    static void setModWheel (Processor& p, float target)
-    {
-        p.modWheelTarget = target;
-        p.modWheelChanged = true;
-    }
+    static void captureScope (Processor& p, const juce::AudioBuffer<float>& buffer) { p.scopeRing.capture (buffer); }
 };
 
 namespace test
