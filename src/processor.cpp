@@ -17,7 +17,6 @@ namespace
 {
     constexpr float kSpecMinimumMs = 40.0f;
     constexpr double kSpecGapSeconds = 0.04;
-    constexpr float kSilentGain = 0.05f;
     constexpr float kMinUsableGain = 0.0001f;
     constexpr int kMaxOutputChannelsProcessed = 2;
 
@@ -207,22 +206,12 @@ void Processor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer
 
     buffer.clear();
 
-    sanitizeParameters (false);
-    applySmootherSnaps();
-
-    takePendingProgramInBlock();
+    takeHandOvers();
 
     if (synth.getNumSounds() == 0 || dtmfSound == nullptr)
     {
         initSynth();
         refreshVoiceParams();
-    }
-
-    // A fresh instance that was neither prepared nor restored.
-    if (reapplyProgramOnNextBlock.exchange (false))
-    {
-        applyProgramInBlock (currentProgram.load());
-        programsInitialised.store (true);
     }
 
     events.clear();
@@ -233,20 +222,6 @@ void Processor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer
     arpRecording = readSwitch (cachedParams.arpRecord, params::defaults::arpRecord);
 
     lineChain.setTargets (glideTargets());
-
-    // The current program first, then the parameter, both read here: a program
-    // chosen on the message thread names itself in the parameter before it
-    // becomes current, so a difference seen here always points to the newer one.
-    const auto current = currentProgram.load();
-    const auto programSelect = readInt (cachedParams.programSelect, params::defaults::programSelect);
-    if (programSelect != current)
-    {
-        pendingProgram.store (-1);
-        applyProgramInBlock (programSelect);
-    }
-
-    if (lineChain.glides().outputGain.getCurrentValue() < kSilentGain && cachedParams.programSelect != nullptr)
-        applyProgramInBlock (currentProgramClamped());
 
     specGapSamples = juce::roundToInt (kSpecGapSeconds * sampleRate);
 

@@ -321,7 +321,9 @@ private:
     // and the telling of the host, which only the message thread does.
     void applyProgramValues (int index) noexcept;
     void applyProgramInBlock (int index) noexcept;
-    void takePendingProgramInBlock() noexcept;
+    /** Block start: repairs, snaps, and every program that waits (MIDI, a fresh
+        instance, one chosen on the message thread, the near-silence rule). */
+    void takeHandOvers() noexcept;
     static void storeRaw (std::atomic<float>* raw, float plain) noexcept;
     void tellHostTheAudioThreadsValues();
 

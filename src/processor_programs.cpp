@@ -1,9 +1,16 @@
 #include "processor.h"
 
+#include "processor_reading.h"
+
 namespace velatone
 {
+using detail::readInt;
+
 namespace
 {
+    // Below this, the output gain counts as silenced by mistake.
+    constexpr float kSilentGain = 0.05f;
+
     // A host hears of a value only when it changes. Some hosts prepare a plug-in
     // before they restore its state and deliver what they were told to the
     // first block after the restore: an unchanged program value told at the
@@ -82,11 +89,36 @@ void Processor::applyProgramInBlock (int index) noexcept
     hostSyncPending.store (true, std::memory_order_release);
 }
 
-void Processor::takePendingProgramInBlock() noexcept
+void Processor::takeHandOvers() noexcept
 {
-    const auto program = pendingProgram.exchange (-1);
-    if (program >= 0 && program != currentProgram.load())
+    sanitizeParameters (false);
+    applySmootherSnaps();
+
+    // A MIDI program change from the last block.
+    if (const auto program = pendingProgram.exchange (-1); program >= 0 && program != currentProgram.load())
         applyProgramInBlock (program);
+
+    // A fresh instance that was neither prepared nor restored.
+    if (reapplyProgramOnNextBlock.exchange (false))
+    {
+        applyProgramInBlock (currentProgram.load());
+        programsInitialised.store (true);
+    }
+
+    // The current program first, then the parameter, both read here: a program
+    // chosen on the message thread names itself in the parameter before it
+    // becomes current, so a difference seen here always points to the newer one.
+    const auto current = currentProgram.load();
+    const auto programSelect = readInt (cachedParams.programSelect, params::defaults::programSelect);
+    if (programSelect != current)
+    {
+        pendingProgram.store (-1);
+        applyProgramInBlock (programSelect);
+    }
+
+    // A gain that has slid to near silence brings the program back.
+    if (lineChain.glides().outputGain.getCurrentValue() < kSilentGain && cachedParams.programSelect != nullptr)
+        applyProgramInBlock (currentProgramClamped());
 }
 
 void Processor::storeRaw (std::atomic<float>* raw, float plain) noexcept
