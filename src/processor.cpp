@@ -15,8 +15,6 @@ using detail::readSwitch;
 
 namespace
 {
-    constexpr float kSpecMinimumMs = 40.0f;
-    constexpr double kSpecGapSeconds = 0.04;
     constexpr double kGainRampSeconds = 0.02;
     constexpr double kEffectRampSeconds = 0.05;
     constexpr float kSilentGain = 0.05f;
@@ -175,12 +173,7 @@ void Processor::prepareToPlay (double sampleRate, int maximumBlockSize)
     // for every event a block can hold, each note possibly with its note-off.
     synthMidi.ensureSize ((size_t) kMaxEvents * 2 * 16 + (size_t) kMaxPendingNoteOffs * 16);
 
-    pendingNoteOffs.fill ({});
-    noteOnChannels.fill (0);
-    pendingNoteOffCount = 0;
-    specGapCountdown = 0;
-    specToneActive = false;
-    specGapSamples = 0;
+    notes.reset();
     // The sequencer restarts its timing but keeps its place in the pattern.
     samplesUntilNextStep = 0.0;
     arpStepCounter = 0;
@@ -257,7 +250,6 @@ void Processor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer
     }
 
     events.clear();
-    sortedEvents.clear();
 
     const auto gain = readFloat (cachedParams.outputGain, params::defaults::outputGain);
     const auto mix = readFloat (cachedParams.phoneFilterMix, params::defaults::phoneFilterMix);
@@ -288,8 +280,6 @@ void Processor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer
     if (outputGainSmoothed.getCurrentValue() < kSilentGain && cachedParams.programSelect != nullptr)
         applyProgramInBlock (currentProgramClamped());
 
-    specGapSamples = juce::roundToInt (kSpecGapSeconds * sampleRate);
-
     refreshVoiceParams();
 
     updatePhoneFilterCoefficients();
@@ -308,7 +298,7 @@ void Processor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer
     const auto stepSamples = std::max (1.0, 60.0 / std::max (bpm, 1.0) * division * sampleRate);
     processArpeggiator (events, numSamples, stepSamples);
 
-    const auto toneMs = std::max (toneDurationMs, toneMode == ToneMode::Spec ? kSpecMinimumMs : 0.0f);
+    const auto toneMs = std::max (toneDurationMs, toneMode == ToneMode::Spec ? midi::NoteScheduler::kSpecMinimumMs : 0.0f);
     const auto toneSamples = juce::roundToInt (toneMs * 0.001 * sampleRate);
 
     processMidiEvents (events, synthMidi, numSamples, toneMode, toneSamples);

@@ -9,46 +9,14 @@
 #include <memory>
 
 #include "dtmfvoice.h"
+#include "midi/event_list.h"
 #include "midi/learn.h"
+#include "midi/note_scheduler.h"
 #include "parameters.h"
-#include "patterns.h"
+#include "sequencer/patterns.h"
 
 namespace velatone
 {
-
-//==============================================================================
-/** A fixed-capacity list whose elements are constructed once with the owner, so
-    that filling it on the audio thread is assignment only. A push beyond the
-    capacity is dropped.
-*/
-template <typename T, size_t N>
-class StaticVector
-{
-public:
-    void clear() noexcept { count = 0; }
-
-    void push_back (const T& value)
-    {
-        if (count < N)
-            items[count++] = value;
-    }
-
-    size_t size() const noexcept { return count; }
-    bool empty() const noexcept { return count == 0; }
-    static constexpr size_t capacity() noexcept { return N; }
-
-    T& operator[] (size_t i) noexcept { return items[i]; }
-    const T& operator[] (size_t i) const noexcept { return items[i]; }
-
-    T* begin() noexcept { return items.data(); }
-    T* end() noexcept { return items.data() + count; }
-    const T* begin() const noexcept { return items.data(); }
-    const T* end() const noexcept { return items.data() + count; }
-
-private:
-    std::array<T, N> items {};
-    size_t count = 0;
-};
 
 //==============================================================================
 /** One row of the factory program table: the seven line-effect values a program sets. */
@@ -82,30 +50,16 @@ class Processor : public juce::AudioProcessor
 public:
     static constexpr int kNumVoices = 12;
     static constexpr int kNumKeys = dtmf::kNumKeys;
-    static constexpr int kMaxEvents = 2048;
+    static constexpr int kMaxEvents = midi::kMaxEvents;
     static constexpr int kKeyFifoSize = 256;
     static constexpr int kParamUpdateFifoSize = 128;
-    static constexpr int kMaxPendingNoteOffs = 64;
+    static constexpr int kMaxPendingNoteOffs = midi::NoteScheduler::kMaxPendingNoteOffs;
     static constexpr float kDialToneLowHz = 350.0f;
     static constexpr float kDialToneHighHz = 440.0f;
 
-    enum class ToneMode
-    {
-        Hold = 0,
-        OneShot = 1,
-        Spec = 2
-    };
-
-    /** One MIDI event of the current block. */
-    struct TimedEvent
-    {
-        int sampleOffset = 0;
-        juce::MidiMessage message;
-        bool fromArp = false;
-        int gateSamples = -1;
-    };
-
-    using EventList = StaticVector<TimedEvent, kMaxEvents>;
+    using ToneMode = velatone::ToneMode;
+    using TimedEvent = midi::TimedEvent;
+    using EventList = midi::EventList;
 
     using MidiMapping = midi::Mapping;
     static constexpr int kMaxMidiMappings = midi::MidiLearn::kMaxMappings;
@@ -355,15 +309,11 @@ private:
     // Event path (audio thread).
     void gatherKeyPresses();
     void gatherHostMidi (const juce::MidiBuffer& midiMessages);
+    /** Plays the block's events in time order: the notes into `synthMidi`, and
+        what the other events and the played keys ask of the rest of the plug-in. */
     void processMidiEvents (const EventList& eventsIn, juce::MidiBuffer& synthMidi, int numSamples, ToneMode mode, int toneSamples);
-    void handleEvent (const TimedEvent& event, int sample, juce::MidiBuffer& out, ToneMode mode, int toneSamples);
-    void handleNoteOn (int note, float velocity, int sample, juce::MidiBuffer& out, ToneMode mode, int toneSamples, bool fromArp, int gateSamples);
-    void handleNoteOff (int note, int sample, juce::MidiBuffer& out, ToneMode mode, bool fromArp);
-    void tickPendingNoteOffs (juce::MidiBuffer& out, int sample, ToneMode mode);
-    void extendPendingNoteOff (int note, int extraSamples);
-    void removePendingNoteOff (int index) noexcept;
-    int noteOffChannel (int note) const noexcept;
-    void addPendingNoteOff (int note, int length, int channel, juce::MidiBuffer& out, int sample);
+    void respondToPlayedEvents (const EventList& timeOrdered);
+    void respondToController (const juce::MidiMessage& m);
     void queueControllerAsParameter (int index, int controllerValue);
     void publishKeyActivity();
 
@@ -448,20 +398,6 @@ private:
     float quantStep = 0.0f;
     double lastPhoneHpFreq = 0.0, lastPhoneLpFreq = 0.0, lastPhoneBpFreq = 0.0;
 
-    struct PendingNoteOff
-    {
-        int note = -1;
-        int remaining = 0;
-        int channel = 1; // the note-on's: the channel may change while the note sounds
-    };
-    std::array<PendingNoteOff, kMaxPendingNoteOffs> pendingNoteOffs {};
-    int pendingNoteOffCount = 0;
-    int eventBlockSamples = 0;
-
-    // The output channel of each note's last note-on (0: none sounding), so that
-    // its note-off matches it even after the MIDI channel was changed.
-    std::array<juce::uint8, 128> noteOnChannels {};
-
     // Message thread: the note and channel of each on-screen key's press, so that
     // its release matches it even after the base note or channel was changed.
     struct KeypadPress
@@ -471,13 +407,9 @@ private:
     };
     std::array<KeypadPress, kNumKeys> keypadPresses {};
 
-    int specGapCountdown = 0;
-    bool specToneActive = false;
-    int specGapSamples = 0;
-
     EventList events;
-    EventList sortedEvents;
-    std::array<uint16_t, kMaxEvents> eventOrder {};
+    midi::TimeOrder eventTimeOrder;
+    midi::NoteScheduler notes;
     juce::MidiBuffer synthMidi;
 
     // Pattern storage: `arpSlots` is the audio thread's, `sharedSlots` the message
