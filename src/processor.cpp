@@ -284,7 +284,8 @@ void Processor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer
 
     updatePhoneFilterCoefficients();
 
-    takePatternEdits();
+    if (patternStore.takeEdits())
+        resetArpPosition();
     syncActivePatternSlot();
 
     auto bpm = (double) readFloat (cachedParams.arpTempoBpm, params::defaults::arpTempoBpm);
@@ -314,7 +315,7 @@ void Processor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer
     captureScope (buffer);
 
     modWheelChanged = false;
-    publishPatternChanges();
+    patternStore.publish();
 }
 
 void Processor::HandOverPoller::timerCallback() { owner.deliverAudioThreadRequests(); }

@@ -13,6 +13,7 @@
 #include "midi/learn.h"
 #include "midi/note_scheduler.h"
 #include "parameters.h"
+#include "sequencer/pattern_store.h"
 #include "sequencer/patterns.h"
 
 namespace velatone
@@ -320,13 +321,8 @@ private:
     // Patterns: the message side.
     void setArpPhoneNumberInternal (const juce::String& text, int slot, const juce::StringArray* velocities);
     void setArpSlotLengthInternal (int slot, int length);
-    void markSlotEdited (int slot) noexcept;
-    void requestArpPositionReset();
 
     // Sequencer (audio thread).
-    void takePatternEdits();
-    void publishPatternChanges();
-    void trimArpLength (int slot, int length);
     int nextArpStepIndex (int numSteps);
     void syncActivePatternSlot();
     void prepareArpTiming (double& bpm);
@@ -334,7 +330,6 @@ private:
     void releaseArpNoteIfDisabled();
     void processArpeggiator (EventList& eventList, int numSamples, double stepSamples);
     void resetArpPosition();
-    void recordArpStep (int keyIndex, float velocity);
 
     // Effects chain (audio thread).
     void applyDspInChunks (juce::AudioBuffer<float>& buffer);
@@ -412,15 +407,7 @@ private:
     midi::NoteScheduler notes;
     juce::MidiBuffer synthMidi;
 
-    // Pattern storage: `arpSlots` is the audio thread's, `sharedSlots` the message
-    // thread's; see the hand-over in processor_patterns.cpp.
-    std::array<ArpSlot, patterns::kNumSlots> arpSlots {};
-    std::array<ArpSlot, patterns::kNumSlots> sharedSlots {};
-    mutable juce::SpinLock patternLock;
-    uint32_t editedSlots = 0;      // guarded by patternLock
-    uint32_t unpublishedSlots = 0; // audio thread only
-    std::atomic<bool> patternEditsPending { false };
-    std::atomic<bool> arpResetRequested { false };
+    sequencer::PatternStore patternStore;
     bool arpRecording = false;
     std::atomic<int> activeSlot { 0 };
 

@@ -132,7 +132,7 @@ void Processor::respondToPlayedEvents (const EventList& timeOrdered)
             if (retrigger)
                 resetArpPosition();
             if (recording)
-                recordArpStep (key, (float) m.getVelocity() / midi::kMaxValue);
+                patternStore.record (activeSlot.load (std::memory_order_relaxed), key, (float) m.getVelocity() / midi::kMaxValue);
 
             if (! heldNotes[(size_t) note])
             {

@@ -91,11 +91,6 @@ void Processor::resetArpPosition()
     publishedArpStepIndex.store (-1, std::memory_order_relaxed);
 }
 
-void Processor::requestArpPositionReset()
-{
-    arpResetRequested.store (true);
-}
-
 int Processor::getArpStepIndex() const
 {
     return publishedArpStepIndex.load (std::memory_order_relaxed);
@@ -136,7 +131,7 @@ void Processor::processArpeggiator (EventList& eventList, int numSamples, double
     if (! readSwitch (cachedParams.arpEnabled, params::defaults::arpEnabled))
         return;
 
-    const auto& slot = arpSlots[(size_t) juce::jlimit (0, patterns::kNumSlots - 1, activeSlot.load (std::memory_order_relaxed))];
+    const auto& slot = patternStore.playing (activeSlot.load (std::memory_order_relaxed));
     const auto numSteps = slot.arpStepCount;
     if (numSteps <= 0)
         return;
