@@ -175,11 +175,7 @@ void Processor::prepareToPlay (double sampleRate, int maximumBlockSize)
 
     notes.reset();
     // The sequencer restarts its timing but keeps its place in the pattern.
-    samplesUntilNextStep = 0.0;
-    arpStepCounter = 0;
-    lastArpNote = -1;
-    heldNotes.fill (false);
-    heldNoteCount = 0;
+    arpeggiator.prepare (sampleRate);
 
     const auto gainRamp = std::floor (kGainRampSeconds * sampleRate) / sampleRate;
     const auto effectRamp = std::floor (kEffectRampSeconds * sampleRate) / sampleRate;
@@ -285,19 +281,13 @@ void Processor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer
     updatePhoneFilterCoefficients();
 
     if (patternStore.takeEdits())
-        resetArpPosition();
+        arpeggiator.reset();
     syncActivePatternSlot();
-
-    auto bpm = (double) readFloat (cachedParams.arpTempoBpm, params::defaults::arpTempoBpm);
-    prepareArpTiming (bpm);
-    const auto division = rateDivisionFactor();
 
     gatherKeyPresses();
     gatherHostMidi (midiMessages);
-    releaseArpNoteIfDisabled();
 
-    const auto stepSamples = std::max (1.0, 60.0 / std::max (bpm, 1.0) * division * sampleRate);
-    processArpeggiator (events, numSamples, stepSamples);
+    arpeggiator.process (patternStore.playing (activeSlot.load (std::memory_order_relaxed)), getPlayHead(), arpeggiatorSettings(), numSamples, events);
 
     const auto toneMs = std::max (toneDurationMs, toneMode == ToneMode::Spec ? midi::NoteScheduler::kSpecMinimumMs : 0.0f);
     const auto toneSamples = juce::roundToInt (toneMs * 0.001 * sampleRate);

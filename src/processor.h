@@ -13,6 +13,7 @@
 #include "midi/learn.h"
 #include "midi/note_scheduler.h"
 #include "parameters.h"
+#include "sequencer/arpeggiator.h"
 #include "sequencer/pattern_store.h"
 #include "sequencer/patterns.h"
 
@@ -323,13 +324,8 @@ private:
     void setArpSlotLengthInternal (int slot, int length);
 
     // Sequencer (audio thread).
-    int nextArpStepIndex (int numSteps);
     void syncActivePatternSlot();
-    void prepareArpTiming (double& bpm);
-    double rateDivisionFactor() const noexcept;
-    void releaseArpNoteIfDisabled();
-    void processArpeggiator (EventList& eventList, int numSamples, double stepSamples);
-    void resetArpPosition();
+    sequencer::Arpeggiator::Settings arpeggiatorSettings() const noexcept;
 
     // Effects chain (audio thread).
     void applyDspInChunks (juce::AudioBuffer<float>& buffer);
@@ -411,20 +407,7 @@ private:
     bool arpRecording = false;
     std::atomic<int> activeSlot { 0 };
 
-    // The sequencer's position (audio thread only).
-    int arpStepIndex = -1;
-    int upcomingArpStepIndex = -1;
-    bool arpForward = true;
-    double samplesUntilNextStep = 0.0;
-    int arpStepCounter = 0;
-    int lastArpNote = -1;
-    std::atomic<int> publishedArpStepIndex { -1 };
-
-    int heldNoteCount = 0;
-    std::array<bool, 128> heldNotes {};
-
-    bool hostWasPlaying = false;
-    double lastHostPpq = 0.0;
+    sequencer::Arpeggiator arpeggiator { random };
 
     float modWheelTarget = 1.0f;
     bool modWheelChanged = false;

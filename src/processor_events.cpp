@@ -130,20 +130,15 @@ void Processor::respondToPlayedEvents (const EventList& timeOrdered)
                 continue;
 
             if (retrigger)
-                resetArpPosition();
+                arpeggiator.reset();
             if (recording)
                 patternStore.record (activeSlot.load (std::memory_order_relaxed), key, (float) m.getVelocity() / midi::kMaxValue);
 
-            if (! heldNotes[(size_t) note])
-            {
-                heldNotes[(size_t) note] = true;
-                ++heldNoteCount;
-            }
+            arpeggiator.keyPressed (note);
         }
-        else if (m.isNoteOff() && ! event.fromArp && heldNotes[(size_t) m.getNoteNumber()])
+        else if (m.isNoteOff() && ! event.fromArp)
         {
-            heldNotes[(size_t) m.getNoteNumber()] = false;
-            heldNoteCount = std::max (0, heldNoteCount - 1);
+            arpeggiator.keyReleased (m.getNoteNumber());
         }
     }
 }

@@ -1,13 +1,17 @@
 #include "processor.h"
 
 #include "processor_reading.h"
+#include "sequencer/rates.h"
 
 namespace velatone
 {
+using detail::readFloat;
 using detail::readInt;
+using detail::readSwitch;
 
-// The editor's side of the pattern slots; the store hands its edits to the
-// sequencer (see sequencer/pattern_store.h).
+// The editor's side of the pattern slots and the sequencer's view of the
+// parameters; the store hands the edits to the sequencer (see
+// sequencer/pattern_store.h).
 
 void Processor::setArpPhoneNumberInternal (const juce::String& text, int slot, const juce::StringArray* velocities)
 {
@@ -48,6 +52,11 @@ ArpSlot Processor::getArpSlot (int slot) const
     return patternStore.slot (slot);
 }
 
+int Processor::getArpStepIndex() const
+{
+    return arpeggiator.stepIndex();
+}
+
 void Processor::startArpRecording()
 {
     // The audio thread copies the switch from the parameter at every block.
@@ -81,7 +90,7 @@ void Processor::syncActivePatternSlot()
     {
         activeSlot.store (newSlot);
         patternStore.trim (newSlot, newLength);
-        resetArpPosition();
+        arpeggiator.reset();
 
         // The length control shows the new slot's own length. The host is told
         // too, by the message thread: its copy of the length would otherwise stay
@@ -95,8 +104,25 @@ void Processor::syncActivePatternSlot()
     if (newLength != patternStore.playing (current).arpSlotLength)
     {
         patternStore.trim (current, newLength);
-        resetArpPosition();
+        arpeggiator.reset();
     }
+}
+
+sequencer::Arpeggiator::Settings Processor::arpeggiatorSettings() const noexcept
+{
+    sequencer::Arpeggiator::Settings s;
+    s.enabled = readSwitch (cachedParams.arpEnabled, params::defaults::arpEnabled);
+    s.latch = readSwitch (cachedParams.arpLatch, true);
+    s.playMode = (sequencer::PlayMode) juce::jlimit (0, 3, readInt (cachedParams.arpPlayMode, params::defaults::arpPlayMode));
+    s.tempoBpm = (double) readFloat (cachedParams.arpTempoBpm, params::defaults::arpTempoBpm);
+    s.beatsPerStep = sequencer::rateAt (readInt (cachedParams.arpRateDivision, params::defaults::arpRateDivision)).beatsPerStep;
+    s.swingPct = readFloat (cachedParams.swingPct, params::defaults::swingPct);
+    s.gatePct = readFloat (cachedParams.arpGatePct, 100.0f);
+    s.syncToHost = readSwitch (cachedParams.arpSyncToHost, params::defaults::arpSyncToHost);
+    s.restartWithHost = readSwitch (cachedParams.arpSyncReset, params::defaults::arpSyncReset);
+    s.channel = midiChannel();
+    s.baseNote = baseNote();
+    return s;
 }
 
 } // namespace velatone
