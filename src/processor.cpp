@@ -15,8 +15,6 @@ using detail::readSwitch;
 
 namespace
 {
-    constexpr float kSpecMinimumMs = 40.0f;
-    constexpr double kSpecGapSeconds = 0.04;
     constexpr float kMinUsableGain = 0.0001f;
     constexpr int kMaxOutputChannelsProcessed = 2;
 
@@ -157,18 +155,9 @@ void Processor::prepareToPlay (double sampleRate, int maximumBlockSize)
     // for every event a block can hold, each note possibly with its note-off.
     synthMidi.ensureSize ((size_t) kMaxEvents * 2 * 16 + (size_t) kMaxPendingNoteOffs * 16);
 
-    pendingNoteOffs.fill ({});
-    noteOnChannels.fill (0);
-    pendingNoteOffCount = 0;
-    specGapCountdown = 0;
-    specToneActive = false;
-    specGapSamples = 0;
+    notes.reset();
     // The sequencer restarts its timing but keeps its place in the pattern.
-    samplesUntilNextStep = 0.0;
-    arpStepCounter = 0;
-    lastArpNote = -1;
-    heldNotes.fill (false);
-    heldNoteCount = 0;
+    arpeggiator.prepare (sampleRate);
 
     // Preparing never changes a parameter: hosts prepare again for every export
     // and every change of block size or sample rate, and the user's settings
@@ -215,7 +204,6 @@ void Processor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer
     }
 
     events.clear();
-    sortedEvents.clear();
 
     const auto toneMode = (ToneMode) juce::jlimit (0, 2, readInt (cachedParams.toneMode, params::defaults::toneMode));
     const auto toneDurationMs = readFloat (cachedParams.toneDurationMs, params::defaults::toneDurationMs);
@@ -223,25 +211,18 @@ void Processor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer
 
     lineChain.setTargets (glideTargets());
 
-    specGapSamples = juce::roundToInt (kSpecGapSeconds * sampleRate);
-
     refreshVoiceParams();
 
-    takePatternEdits();
+    if (patternStore.takeEdits())
+        arpeggiator.reset();
     syncActivePatternSlot();
-
-    auto bpm = (double) readFloat (cachedParams.arpTempoBpm, params::defaults::arpTempoBpm);
-    prepareArpTiming (bpm);
-    const auto division = rateDivisionFactor();
 
     gatherKeyPresses();
     gatherHostMidi (midiMessages);
-    releaseArpNoteIfDisabled();
 
-    const auto stepSamples = std::max (1.0, 60.0 / std::max (bpm, 1.0) * division * sampleRate);
-    processArpeggiator (events, numSamples, stepSamples);
+    arpeggiator.process (patternStore.playing (activeSlot.load (std::memory_order_relaxed)), getPlayHead(), arpeggiatorSettings(), numSamples, events);
 
-    const auto toneMs = std::max (toneDurationMs, toneMode == ToneMode::Spec ? kSpecMinimumMs : 0.0f);
+    const auto toneMs = std::max (toneDurationMs, toneMode == ToneMode::Spec ? midi::NoteScheduler::kSpecMinimumMs : 0.0f);
     const auto toneSamples = juce::roundToInt (toneMs * 0.001 * sampleRate);
 
     processMidiEvents (events, synthMidi, numSamples, toneMode, toneSamples);
@@ -258,7 +239,7 @@ void Processor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer
     scopeRing.capture (buffer);
 
     modWheelChanged = false;
-    publishPatternChanges();
+    patternStore.publish();
 }
 
 bool Processor::audioThreadRequestsPending() const noexcept

@@ -12,47 +12,17 @@
 #include "dsp/line_chain.h"
 #include "dsp/scope_ring.h"
 #include "dtmfvoice.h"
+#include "midi/event_list.h"
 #include "midi/learn.h"
+#include "midi/note_scheduler.h"
 #include "parameters.h"
-#include "patterns.h"
+#include "sequencer/arpeggiator.h"
+#include "sequencer/pattern_store.h"
+#include "sequencer/patterns.h"
 #include "threads/hand_over_watcher.h"
 
 namespace velatone
 {
-
-//==============================================================================
-/** A fixed-capacity list whose elements are constructed once with the owner, so
-    that filling it on the audio thread is assignment only. A push beyond the
-    capacity is dropped.
-*/
-template <typename T, size_t N>
-class StaticVector
-{
-public:
-    void clear() noexcept { count = 0; }
-
-    void push_back (const T& value)
-    {
-        if (count < N)
-            items[count++] = value;
-    }
-
-    size_t size() const noexcept { return count; }
-    bool empty() const noexcept { return count == 0; }
-    static constexpr size_t capacity() noexcept { return N; }
-
-    T& operator[] (size_t i) noexcept { return items[i]; }
-    const T& operator[] (size_t i) const noexcept { return items[i]; }
-
-    T* begin() noexcept { return items.data(); }
-    T* end() noexcept { return items.data() + count; }
-    const T* begin() const noexcept { return items.data(); }
-    const T* end() const noexcept { return items.data() + count; }
-
-private:
-    std::array<T, N> items {};
-    size_t count = 0;
-};
 
 //==============================================================================
 /** One row of the factory program table: the seven line-effect values a program sets. */
@@ -86,30 +56,16 @@ class Processor : public juce::AudioProcessor
 public:
     static constexpr int kNumVoices = 12;
     static constexpr int kNumKeys = dtmf::kNumKeys;
-    static constexpr int kMaxEvents = 2048;
+    static constexpr int kMaxEvents = midi::kMaxEvents;
     static constexpr int kKeyFifoSize = 256;
     static constexpr int kParamUpdateFifoSize = 128;
-    static constexpr int kMaxPendingNoteOffs = 64;
+    static constexpr int kMaxPendingNoteOffs = midi::NoteScheduler::kMaxPendingNoteOffs;
     static constexpr float kDialToneLowHz = dsp::DialTone::kLowHz;
     static constexpr float kDialToneHighHz = dsp::DialTone::kHighHz;
 
-    enum class ToneMode
-    {
-        Hold = 0,
-        OneShot = 1,
-        Spec = 2
-    };
-
-    /** One MIDI event of the current block. */
-    struct TimedEvent
-    {
-        int sampleOffset = 0;
-        juce::MidiMessage message;
-        bool fromArp = false;
-        int gateSamples = -1;
-    };
-
-    using EventList = StaticVector<TimedEvent, kMaxEvents>;
+    using ToneMode = velatone::ToneMode;
+    using TimedEvent = midi::TimedEvent;
+    using EventList = midi::EventList;
 
     using MidiMapping = midi::Mapping;
     static constexpr int kMaxMidiMappings = midi::MidiLearn::kMaxMappings;
@@ -344,36 +300,21 @@ private:
     // Event path (audio thread).
     void gatherKeyPresses();
     void gatherHostMidi (const juce::MidiBuffer& midiMessages);
+    /** Plays the block's events in time order: the notes into `synthMidi`, and
+        what the other events and the played keys ask of the rest of the plug-in. */
     void processMidiEvents (const EventList& eventsIn, juce::MidiBuffer& synthMidi, int numSamples, ToneMode mode, int toneSamples);
-    void handleEvent (const TimedEvent& event, int sample, juce::MidiBuffer& out, ToneMode mode, int toneSamples);
-    void handleNoteOn (int note, float velocity, int sample, juce::MidiBuffer& out, ToneMode mode, int toneSamples, bool fromArp, int gateSamples);
-    void handleNoteOff (int note, int sample, juce::MidiBuffer& out, ToneMode mode, bool fromArp);
-    void tickPendingNoteOffs (juce::MidiBuffer& out, int sample, ToneMode mode);
-    void extendPendingNoteOff (int note, int extraSamples);
-    void removePendingNoteOff (int index) noexcept;
-    int noteOffChannel (int note) const noexcept;
-    void addPendingNoteOff (int note, int length, int channel, juce::MidiBuffer& out, int sample);
+    void respondToPlayedEvents (const EventList& timeOrdered);
+    void respondToController (const juce::MidiMessage& m);
     void queueControllerAsParameter (int index, int controllerValue);
     void publishKeyActivity();
 
     // Patterns: the message side.
     void setArpPhoneNumberInternal (const juce::String& text, int slot, const juce::StringArray* velocities);
     void setArpSlotLengthInternal (int slot, int length);
-    void markSlotEdited (int slot) noexcept;
-    void requestArpPositionReset();
 
     // Sequencer (audio thread).
-    void takePatternEdits();
-    void publishPatternChanges();
-    void trimArpLength (int slot, int length);
-    int nextArpStepIndex (int numSteps);
     void syncActivePatternSlot();
-    void prepareArpTiming (double& bpm);
-    double rateDivisionFactor() const noexcept;
-    void releaseArpNoteIfDisabled();
-    void processArpeggiator (EventList& eventList, int numSamples, double stepSamples);
-    void resetArpPosition();
-    void recordArpStep (int keyIndex, float velocity);
+    sequencer::Arpeggiator::Settings arpeggiatorSettings() const noexcept;
 
     // The line's settings, read from the parameters (audio thread).
     dsp::GlideValues glideTargets() const noexcept;
@@ -414,20 +355,6 @@ private:
     // means "nothing waiting".
     std::array<std::atomic<float>, numSnappableSmoothers> smootherSnaps;
 
-    struct PendingNoteOff
-    {
-        int note = -1;
-        int remaining = 0;
-        int channel = 1; // the note-on's: the channel may change while the note sounds
-    };
-    std::array<PendingNoteOff, kMaxPendingNoteOffs> pendingNoteOffs {};
-    int pendingNoteOffCount = 0;
-    int eventBlockSamples = 0;
-
-    // The output channel of each note's last note-on (0: none sounding), so that
-    // its note-off matches it even after the MIDI channel was changed.
-    std::array<juce::uint8, 128> noteOnChannels {};
-
     // Message thread: the note and channel of each on-screen key's press, so that
     // its release matches it even after the base note or channel was changed.
     struct KeypadPress
@@ -437,41 +364,16 @@ private:
     };
     std::array<KeypadPress, kNumKeys> keypadPresses {};
 
-    int specGapCountdown = 0;
-    bool specToneActive = false;
-    int specGapSamples = 0;
-
     EventList events;
-    EventList sortedEvents;
-    std::array<uint16_t, kMaxEvents> eventOrder {};
+    midi::TimeOrder eventTimeOrder;
+    midi::NoteScheduler notes;
     juce::MidiBuffer synthMidi;
 
-    // Pattern storage: `arpSlots` is the audio thread's, `sharedSlots` the message
-    // thread's; see the hand-over in processor_patterns.cpp.
-    std::array<ArpSlot, patterns::kNumSlots> arpSlots {};
-    std::array<ArpSlot, patterns::kNumSlots> sharedSlots {};
-    mutable juce::SpinLock patternLock;
-    uint32_t editedSlots = 0;      // guarded by patternLock
-    uint32_t unpublishedSlots = 0; // audio thread only
-    std::atomic<bool> patternEditsPending { false };
-    std::atomic<bool> arpResetRequested { false };
+    sequencer::PatternStore patternStore;
     bool arpRecording = false;
     std::atomic<int> activeSlot { 0 };
 
-    // The sequencer's position (audio thread only).
-    int arpStepIndex = -1;
-    int upcomingArpStepIndex = -1;
-    bool arpForward = true;
-    double samplesUntilNextStep = 0.0;
-    int arpStepCounter = 0;
-    int lastArpNote = -1;
-    std::atomic<int> publishedArpStepIndex { -1 };
-
-    int heldNoteCount = 0;
-    std::array<bool, 128> heldNotes {};
-
-    bool hostWasPlaying = false;
-    double lastHostPpq = 0.0;
+    sequencer::Arpeggiator arpeggiator { random };
 
     float modWheelTarget = 1.0f;
     bool modWheelChanged = false;

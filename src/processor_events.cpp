@@ -86,53 +86,60 @@ void Processor::gatherHostMidi (const juce::MidiBuffer& midiMessages)
 //==============================================================================
 void Processor::processMidiEvents (const EventList& eventsIn, juce::MidiBuffer& out, int numSamples, ToneMode mode, int toneSamples)
 {
-    out.clear();
-    eventBlockSamples = numSamples;
+    const auto& timeOrdered = eventTimeOrder.sort (eventsIn);
 
-    // Events at one sample keep the order in which they were gathered: a press
-    // and its release in one block, or a step's note-off and the next step's
-    // note-on, must not swap places. Sorting indices by (offset, index) keeps that
-    // order in place and without allocating.
-    const auto count = eventsIn.size();
-    for (size_t i = 0; i < count; ++i)
-        eventOrder[i] = (uint16_t) i;
+    midi::NoteScheduler::Settings settings;
+    settings.mode = mode;
+    settings.toneSamples = toneSamples;
+    settings.specGapSamples = juce::roundToInt (midi::NoteScheduler::kSpecGapSeconds * currentSampleRate);
+    settings.channel = midiChannel();
+    settings.baseNote = baseNote();
+    notes.schedule (timeOrdered, numSamples, settings, out);
 
-    std::sort (eventOrder.begin(), eventOrder.begin() + (std::ptrdiff_t) count,
-               [&eventsIn] (uint16_t a, uint16_t b)
-               {
-                   const auto offsetA = eventsIn[a].sampleOffset;
-                   const auto offsetB = eventsIn[b].sampleOffset;
-                   return offsetA != offsetB ? offsetA < offsetB : a < b;
-               });
+    respondToPlayedEvents (timeOrdered);
+}
 
-    sortedEvents.clear();
-    for (size_t i = 0; i < count; ++i)
-        sortedEvents.push_back (eventsIn[eventOrder[i]]);
+void Processor::respondToPlayedEvents (const EventList& timeOrdered)
+{
+    // Nothing here depends on where in the block an event lies, only on the order
+    // of the events: the sequencer has played this block already and hears the
+    // keys from the next one on.
+    const auto retrigger = readSwitch (cachedParams.arpRetrigMode, false) && readSwitch (cachedParams.arpEnabled, params::defaults::arpEnabled);
+    const auto recording = arpRecording || readSwitch (cachedParams.arpRecord, params::defaults::arpRecord);
 
-    size_t next = 0;
-
-    // Events before the block's start are taken at its first sample.
-    while (next < count && sortedEvents[next].sampleOffset < 0)
-        handleEvent (sortedEvents[next++], 0, out, mode, toneSamples);
-
-    for (int s = 0; s < numSamples; ++s)
+    for (const auto& event : timeOrdered)
     {
-        // With no event left in the block and no note-off counting down, the
-        // rest of it only runs the gap down: skip to its end.
-        if (next == count && pendingNoteOffCount == 0)
+        const auto& m = event.message;
+
+        if (m.isProgramChange())
         {
-            if (specGapCountdown > 0)
-                specGapCountdown = std::max (0, specGapCountdown - (numSamples - s));
-            break;
+            // Applied by the next block or by the message thread's poll, whichever comes first.
+            pendingProgram.store (juce::jlimit (0, kNumPrograms - 1, m.getProgramChangeNumber()));
         }
+        else if (m.isController())
+        {
+            respondToController (m);
+        }
+        else if (m.isNoteOn())
+        {
+            requestDialToneSwitchOff (false);
 
-        while (next < count && sortedEvents[next].sampleOffset == s)
-            handleEvent (sortedEvents[next++], s, out, mode, toneSamples);
+            const auto note = m.getNoteNumber();
+            const auto key = note - baseNote();
+            if (event.fromArp || key < 0 || key >= kNumKeys)
+                continue;
 
-        tickPendingNoteOffs (out, s, mode);
+            if (retrigger)
+                arpeggiator.reset();
+            if (recording)
+                patternStore.record (activeSlot.load (std::memory_order_relaxed), key, (float) m.getVelocity() / midi::kMaxValue);
 
-        if (specGapCountdown > 0)
-            --specGapCountdown;
+            arpeggiator.keyPressed (note);
+        }
+        else if (m.isNoteOff() && ! event.fromArp)
+        {
+            arpeggiator.keyReleased (m.getNoteNumber());
+        }
     }
 }
 
@@ -144,222 +151,23 @@ void Processor::queueControllerAsParameter (int index, int controllerValue)
     enqueueParamUpdate (index, (plain - row.min) / (row.max - row.min));
 }
 
-void Processor::handleEvent (const TimedEvent& event, int sample, juce::MidiBuffer& out, ToneMode mode, int toneSamples)
+void Processor::respondToController (const juce::MidiMessage& m)
 {
-    const auto& m = event.message;
-
-    if (m.isProgramChange())
+    switch (m.getControllerNumber())
     {
-        // Applied by the next block or by the message thread's poll, whichever comes first.
-        pendingProgram.store (juce::jlimit (0, kNumPrograms - 1, m.getProgramChangeNumber()));
-        return;
+        case kModWheelController:
+            modWheelTarget = (float) m.getControllerValue() * kModWheelMaxGain / midi::kMaxValue;
+            modWheelChanged = true;
+            break;
+        case kPhoneFilterMixController:
+            queueControllerAsParameter (params::indexOf (params::phoneFilterMix), m.getControllerValue());
+            break;
+        case kSaturationController:
+            queueControllerAsParameter (params::indexOf (params::saturationAmount), m.getControllerValue());
+            break;
+        default:
+            break;
     }
-
-    if (m.isController())
-    {
-        switch (m.getControllerNumber())
-        {
-            case kModWheelController:
-                modWheelTarget = (float) m.getControllerValue() * kModWheelMaxGain / midi::kMaxValue;
-                modWheelChanged = true;
-                break;
-            case kPhoneFilterMixController:
-                queueControllerAsParameter (params::indexOf (params::phoneFilterMix), m.getControllerValue());
-                break;
-            case kSaturationController:
-                queueControllerAsParameter (params::indexOf (params::saturationAmount), m.getControllerValue());
-                break;
-            default:
-                break;
-        }
-        return;
-    }
-
-    if (m.isNoteOn())
-    {
-        requestDialToneSwitchOff (false);
-
-        const auto note = m.getNoteNumber();
-        const auto velocity = (float) m.getVelocity() / midi::kMaxValue;
-
-        if (event.fromArp)
-        {
-            handleNoteOn (note, velocity, sample, out, mode, toneSamples, true, event.gateSamples);
-            return;
-        }
-
-        const auto key = note - baseNote();
-        if (key < 0 || key >= kNumKeys)
-            return;
-
-        if (readSwitch (cachedParams.arpRetrigMode, false) && readSwitch (cachedParams.arpEnabled, params::defaults::arpEnabled))
-            resetArpPosition();
-
-        if (arpRecording || readSwitch (cachedParams.arpRecord, params::defaults::arpRecord))
-            recordArpStep (key, velocity);
-
-        if (! heldNotes[(size_t) note])
-        {
-            heldNotes[(size_t) note] = true;
-            ++heldNoteCount;
-        }
-
-        handleNoteOn (note, velocity, sample, out, mode, toneSamples, false, -1);
-        return;
-    }
-
-    if (m.isNoteOff())
-    {
-        const auto note = m.getNoteNumber();
-
-        // A sequencer tie: the held note is lengthened, nothing is sent.
-        if (event.fromArp && event.gateSamples > 0)
-        {
-            extendPendingNoteOff (note, event.gateSamples - 1);
-            return;
-        }
-
-        if (! event.fromArp && heldNotes[(size_t) note])
-        {
-            heldNotes[(size_t) note] = false;
-            heldNoteCount = std::max (0, heldNoteCount - 1);
-        }
-
-        handleNoteOff (note, sample, out, mode, event.fromArp);
-    }
-}
-
-void Processor::handleNoteOn (int note, float velocity, int sample, juce::MidiBuffer& out, ToneMode mode, int toneSamples, bool fromArp, int gateSamples)
-{
-    if (mode == ToneMode::Spec)
-    {
-        if (specGapCountdown > 0 || specToneActive)
-            return;
-        specToneActive = true;
-    }
-
-    const auto channel = midiChannel();
-    out.addEvent (juce::MidiMessage::noteOn (channel, note, velocity), sample);
-    noteOnChannels[(size_t) note] = (juce::uint8) channel;
-
-    auto length = std::max (toneSamples, 1);
-    if (gateSamples > 0)
-        length = gateSamples;
-
-    if (mode != ToneMode::Hold || fromArp)
-        addPendingNoteOff (note, length, channel, out, sample);
-}
-
-void Processor::addPendingNoteOff (int note, int length, int channel, juce::MidiBuffer& out, int sample)
-{
-    if (pendingNoteOffCount >= kMaxPendingNoteOffs)
-    {
-        // A note-off due within this block can be written now.
-        if (sample + length < eventBlockSamples)
-        {
-            out.addEvent (juce::MidiMessage::noteOff (channel, note), sample + length);
-            return;
-        }
-
-        // Anything later would land past the block's end: the note-off due
-        // soonest is sent now instead, to make room.
-        int soonest = 0;
-        for (int i = 1; i < pendingNoteOffCount; ++i)
-            if (pendingNoteOffs[(size_t) i].remaining < pendingNoteOffs[(size_t) soonest].remaining)
-                soonest = i;
-        const auto& evicted = pendingNoteOffs[(size_t) soonest];
-        out.addEvent (juce::MidiMessage::noteOff (evicted.channel, evicted.note), sample);
-        removePendingNoteOff (soonest);
-    }
-
-    pendingNoteOffs[(size_t) pendingNoteOffCount++] = { note, length, channel };
-}
-
-int Processor::noteOffChannel (int note) const noexcept
-{
-    const auto channel = noteOnChannels[(size_t) juce::jlimit (0, 127, note)];
-    return channel != 0 ? channel : midiChannel();
-}
-
-void Processor::handleNoteOff (int note, int sample, juce::MidiBuffer& out, ToneMode mode, bool fromArp)
-{
-    if (mode == ToneMode::Hold || fromArp)
-        out.addEvent (juce::MidiMessage::noteOff (noteOffChannel (note), note), sample);
-
-    if (! fromArp)
-        return;
-
-    for (int i = 0; i < pendingNoteOffCount;)
-    {
-        if (pendingNoteOffs[(size_t) i].note == note)
-            removePendingNoteOff (i);
-        else
-            ++i;
-    }
-
-    // Only a tone that is still sounding starts the gap here. The sequencer ends
-    // each step's note again at the very sample of the next note-on; once the
-    // gate has ended the tone and its gap has run, a second gap would swallow
-    // that next note, and the sequencer would fall silent after its first step.
-    if (mode == ToneMode::Spec && specToneActive)
-    {
-        specToneActive = false;
-        specGapCountdown = specGapSamples;
-    }
-}
-
-void Processor::removePendingNoteOff (int index) noexcept
-{
-    pendingNoteOffs[(size_t) index] = pendingNoteOffs[(size_t) (pendingNoteOffCount - 1)];
-    pendingNoteOffs[(size_t) (pendingNoteOffCount - 1)] = {};
-    --pendingNoteOffCount;
-}
-
-void Processor::tickPendingNoteOffs (juce::MidiBuffer& out, int sample, ToneMode mode)
-{
-    for (int i = 0; i < pendingNoteOffCount;)
-    {
-        auto& entry = pendingNoteOffs[(size_t) i];
-        const auto due = entry.remaining <= 1;
-        --entry.remaining;
-
-        if (! due)
-        {
-            ++i;
-            continue;
-        }
-
-        out.addEvent (juce::MidiMessage::noteOff (entry.channel, entry.note), sample);
-        if (mode == ToneMode::Spec)
-        {
-            specToneActive = false;
-            specGapCountdown = specGapSamples;
-        }
-
-        // The moved-in entry has not been counted this sample: look at place i again.
-        removePendingNoteOff (i);
-    }
-}
-
-void Processor::extendPendingNoteOff (int note, int extraSamples)
-{
-    if (extraSamples < 1)
-        return;
-
-    for (int i = 0; i < pendingNoteOffCount; ++i)
-    {
-        auto& entry = pendingNoteOffs[(size_t) i];
-        if (entry.note == note)
-        {
-            entry.remaining = std::max (entry.remaining + extraSamples, 1);
-            return;
-        }
-    }
-
-    if (pendingNoteOffCount >= kMaxPendingNoteOffs)
-        removePendingNoteOff (0);
-
-    pendingNoteOffs[(size_t) pendingNoteOffCount++] = { note, extraSamples, noteOffChannel (note) };
 }
 
 //==============================================================================

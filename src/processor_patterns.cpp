@@ -1,39 +1,24 @@
 #include "processor.h"
 
 #include "processor_reading.h"
+#include "sequencer/rates.h"
 
 namespace velatone
 {
+using detail::readFloat;
 using detail::readInt;
+using detail::readSwitch;
 
-namespace
-{
-    int clampSlot (int slot) noexcept { return juce::jlimit (0, patterns::kNumSlots - 1, slot); }
-    constexpr uint32_t slotBit (int slot) noexcept { return 1u << (uint32_t) slot; }
-} // namespace
-
-// Patterns cross threads in both directions. The message thread (number pad,
-// clear button, state restore) edits `sharedSlots` under `patternLock` and marks
-// the slots it changed; the audio thread plays and records into its own copy,
-// `arpSlots`. At the start of a block the audio thread takes the marked slots
-// with a try-lock (a busy lock just means it takes them a block later), and after
-// recording or trimming it publishes its changed slots back the same way, unless
-// the message side has changed the same slot since: the newer edit wins. Neither
-// thread ever reads a half-written slot, and the audio thread never waits. Reads
-// for the editor and the saved state come from `sharedSlots`, so a read right
-// after an edit sees it at once.
+// The editor's side of the pattern slots and the sequencer's view of the
+// parameters; the store hands the edits to the sequencer (see
+// sequencer/pattern_store.h).
 
 void Processor::setArpPhoneNumberInternal (const juce::String& text, int slot, const juce::StringArray* velocities)
 {
-    slot = clampSlot (slot);
-    {
-        const juce::SpinLock::ScopedLockType lock (patternLock);
-        sharedSlots[(size_t) slot].parse (text, velocities);
-        markSlotEdited (slot);
-    }
+    patternStore.setNumber (slot, text, velocities);
 
-    if (slot == activeSlot.load())
-        requestArpPositionReset();
+    if (sequencer::PatternStore::clampSlot (slot) == activeSlot.load())
+        patternStore.requestRestart();
 }
 
 void Processor::setArpPhoneNumber (const juce::String& text)
@@ -43,19 +28,13 @@ void Processor::setArpPhoneNumber (const juce::String& text)
 
 juce::String Processor::getArpPhoneNumber() const
 {
-    const juce::SpinLock::ScopedLockType lock (patternLock);
-    return sharedSlots[(size_t) clampSlot (activeSlot.load())].text();
+    return patternStore.text (activeSlot.load());
 }
 
 void Processor::clearArpPattern()
 {
-    const auto slot = clampSlot (activeSlot.load());
-    {
-        const juce::SpinLock::ScopedLockType lock (patternLock);
-        sharedSlots[(size_t) slot].clear();
-        markSlotEdited (slot);
-    }
-    requestArpPositionReset();
+    patternStore.clear (activeSlot.load());
+    patternStore.requestRestart();
 }
 
 int Processor::parseDigitToKeyIndex (juce::juce_wchar c) const
@@ -65,23 +44,17 @@ int Processor::parseDigitToKeyIndex (juce::juce_wchar c) const
 
 void Processor::setArpSlotLengthInternal (int slot, int length)
 {
-    slot = clampSlot (slot);
-    const juce::SpinLock::ScopedLockType lock (patternLock);
-    sharedSlots[(size_t) slot].trim (length);
-    markSlotEdited (slot);
+    patternStore.setLength (slot, length);
 }
 
 ArpSlot Processor::getArpSlot (int slot) const
 {
-    const juce::SpinLock::ScopedLockType lock (patternLock);
-    return sharedSlots[(size_t) clampSlot (slot)];
+    return patternStore.slot (slot);
 }
 
-void Processor::markSlotEdited (int slot) noexcept
+int Processor::getArpStepIndex() const
 {
-    // Called with patternLock held.
-    editedSlots |= slotBit (slot);
-    patternEditsPending.store (true, std::memory_order_release);
+    return arpeggiator.stepIndex();
 }
 
 void Processor::startArpRecording()
@@ -98,55 +71,11 @@ void Processor::stopArpRecording()
 }
 
 //==============================================================================
-void Processor::takePatternEdits()
-{
-    if (patternEditsPending.load (std::memory_order_acquire) && patternLock.tryEnter())
-    {
-        for (int s = 0; s < patterns::kNumSlots; ++s)
-            if ((editedSlots & slotBit (s)) != 0)
-                arpSlots[(size_t) s] = sharedSlots[(size_t) s];
-
-        editedSlots = 0;
-        patternEditsPending.store (false, std::memory_order_relaxed);
-        patternLock.exit();
-    }
-
-    if (arpResetRequested.exchange (false))
-        resetArpPosition();
-}
-
-void Processor::publishPatternChanges()
-{
-    if (unpublishedSlots == 0 || ! patternLock.tryEnter())
-        return;
-
-    for (int s = 0; s < patterns::kNumSlots; ++s)
-        if ((unpublishedSlots & slotBit (s)) != 0 && (editedSlots & slotBit (s)) == 0)
-            sharedSlots[(size_t) s] = arpSlots[(size_t) s];
-
-    unpublishedSlots = 0;
-    patternLock.exit();
-}
-
-void Processor::trimArpLength (int slot, int length)
-{
-    slot = clampSlot (slot);
-    arpSlots[(size_t) slot].trim (length);
-    unpublishedSlots |= slotBit (slot);
-}
-
-void Processor::recordArpStep (int keyIndex, float velocity)
-{
-    const auto slot = clampSlot (activeSlot.load (std::memory_order_relaxed));
-    if (arpSlots[(size_t) slot].appendKey (keyIndex, velocity))
-        unpublishedSlots |= slotBit (slot);
-}
-
 void Processor::syncActivePatternSlot()
 {
     const auto current = activeSlot.load (std::memory_order_relaxed);
-    const auto newSlot = clampSlot (readInt (cachedParams.arpPatternSlot, current));
-    const auto stored = arpSlots[(size_t) newSlot].arpSlotLength;
+    const auto newSlot = sequencer::PatternStore::clampSlot (readInt (cachedParams.arpPatternSlot, current));
+    const auto stored = patternStore.playing (newSlot).arpSlotLength;
     const auto storedOr8 = stored > 0 ? stored : ArpSlot::kDefaultLength;
 
     auto newLength = storedOr8;
@@ -160,8 +89,8 @@ void Processor::syncActivePatternSlot()
     if (newSlot != current)
     {
         activeSlot.store (newSlot);
-        trimArpLength (newSlot, newLength);
-        resetArpPosition();
+        patternStore.trim (newSlot, newLength);
+        arpeggiator.reset();
 
         // The length control shows the new slot's own length. The host is told
         // too, by the message thread: its copy of the length would otherwise stay
@@ -172,11 +101,28 @@ void Processor::syncActivePatternSlot()
         return;
     }
 
-    if (newLength != arpSlots[(size_t) current].arpSlotLength)
+    if (newLength != patternStore.playing (current).arpSlotLength)
     {
-        trimArpLength (current, newLength);
-        resetArpPosition();
+        patternStore.trim (current, newLength);
+        arpeggiator.reset();
     }
+}
+
+sequencer::Arpeggiator::Settings Processor::arpeggiatorSettings() const noexcept
+{
+    sequencer::Arpeggiator::Settings s;
+    s.enabled = readSwitch (cachedParams.arpEnabled, params::defaults::arpEnabled);
+    s.latch = readSwitch (cachedParams.arpLatch, true);
+    s.playMode = (sequencer::PlayMode) juce::jlimit (0, 3, readInt (cachedParams.arpPlayMode, params::defaults::arpPlayMode));
+    s.tempoBpm = (double) readFloat (cachedParams.arpTempoBpm, params::defaults::arpTempoBpm);
+    s.beatsPerStep = sequencer::rateAt (readInt (cachedParams.arpRateDivision, params::defaults::arpRateDivision)).beatsPerStep;
+    s.swingPct = readFloat (cachedParams.swingPct, params::defaults::swingPct);
+    s.gatePct = readFloat (cachedParams.arpGatePct, 100.0f);
+    s.syncToHost = readSwitch (cachedParams.arpSyncToHost, params::defaults::arpSyncToHost);
+    s.restartWithHost = readSwitch (cachedParams.arpSyncReset, params::defaults::arpSyncReset);
+    s.channel = midiChannel();
+    s.baseNote = baseNote();
+    return s;
 }
 
 } // namespace velatone

@@ -1,6 +1,8 @@
 #include "support/saved_state.h"
 #include "support/tone_test.h"
 
+#include "sequencer/pattern_store.h"
+
 #include <string>
 #include <vector>
 
@@ -325,5 +327,32 @@ TEST_F (PatternTest, SwitchingSlotsKeepsEachSlotsLengthAndRestarts)
     EXPECT_EQ (processor->getActiveSlot(), 2);
     ProcessorInspector::deliverHandOvers (*processor);
     EXPECT_FLOAT_EQ (shownLength(), 5.0f);
+}
+// The store's hand-over in both directions: the audio side plays an edit only
+// once it has taken it, publishes what it recorded, and loses to an edit the
+// message side made to the same slot in the meantime; other slots still publish.
+TEST (PatternStore, TheNewerEditWinsOverAnUnpublishedRecording)
+{
+    sequencer::PatternStore store;
+    store.setNumber (0, "12", nullptr);
+    store.setNumber (1, "34", nullptr);
+    EXPECT_EQ (store.playing (0).text(), "") << "not yet taken by the audio side";
+
+    EXPECT_FALSE (store.takeEdits()) << "no restart was asked for";
+    EXPECT_EQ (store.playing (0).text(), "12");
+
+    store.record (0, 5, 0.5f);
+    store.record (1, patterns::parseDigitToKeyIndex ('9'), 0.5f);
+    store.setNumber (0, "7", nullptr);
+    store.requestRestart();
+    store.publish();
+
+    EXPECT_EQ (store.slot (0).text(), "7") << "the message side's newer edit";
+    EXPECT_EQ (store.slot (1).text(), "349") << "the recording of a slot nobody edited";
+    EXPECT_FLOAT_EQ (store.slot (1).arpSteps[2].velocity, 0.5f);
+
+    EXPECT_TRUE (store.takeEdits());
+    EXPECT_FALSE (store.takeEdits()) << "a restart is asked for once";
+    EXPECT_EQ (store.playing (0).text(), "7");
 }
 } // namespace velatone::test

@@ -35,7 +35,7 @@ public:
     {
         p.processMidiEvents (events, out, numSamples, mode, toneSamples);
     }
-    static int pendingNoteOffCount (const Processor& p) { return p.pendingNoteOffCount; }
+    static int pendingNoteOffCount (const Processor& p) { return p.notes.pendingNoteOffCount(); }
 
     /** The editor's key presses waiting for the next block, oldest first, left in the queue. */
     static std::vector<juce::MidiMessage> queuedKeyPresses (const Processor& p)

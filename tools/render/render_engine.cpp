@@ -1,7 +1,7 @@
 #include "render_engine.h"
 
 #include "parameters.h"
-#include "patterns.h"
+#include "sequencer/patterns.h"
 #include "sequencer/rates.h"
 #include "state_reader.h"
 

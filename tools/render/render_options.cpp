@@ -1,6 +1,6 @@
 #include "render_options.h"
 
-#include "patterns.h"
+#include "sequencer/patterns.h"
 
 #include <cstdlib>
 
