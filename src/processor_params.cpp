@@ -8,6 +8,10 @@ namespace velatone
 namespace
 {
     constexpr int kVersionHint = 1;
+    constexpr float kMinOutputGain = 0.05f;
+
+    template <const char* const& id>
+    constexpr int kIndexOf = params::indexOf (id);
 
     std::unique_ptr<juce::RangedAudioParameter> makeParameter (const params::Spec& row)
     {
@@ -87,32 +91,37 @@ void Processor::sanitizeParameters (bool notifyHost)
 {
     const auto& fallback = currentProgramRow();
 
+    // Found at compile time: the audio thread never looks a parameter up by name.
     struct Repair
     {
-        const char* id;
+        int index;
         std::atomic<float>* cached;
-        float minimum, maximum, fallback;
+        float fallback;
         int smoothed; // a SmoothedSlot, or -1
     };
 
     const std::array<Repair, 6> repairs { {
-        { params::outputGain, cachedParams.outputGain, 0.05f, 2.0f, fallback.outputGain, smoothedOutputGain },
-        { params::phoneFilterMix, cachedParams.phoneFilterMix, 0.0f, 1.0f, fallback.phoneFilterMix, smoothedPhoneFilterMix },
-        { params::noiseAmount, cachedParams.noiseAmount, 0.0f, 0.1f, fallback.noiseAmount, smoothedNoise },
-        { params::saturationAmount, cachedParams.saturationAmount, 0.0f, 1.0f, fallback.saturationAmount, smoothedSaturation },
-        { params::bitDepthSteps, cachedParams.bitDepthSteps, 8.0f, 16.0f, (float) fallback.bitDepthSteps, -1 },
-        { params::stereoWidthPct, cachedParams.stereoWidthPct, 0.0f, 200.0f, fallback.stereoWidthPct, smoothedStereoWidth },
+        { kIndexOf<params::outputGain>, cachedParams.outputGain, fallback.outputGain, smoothedOutputGain },
+        { kIndexOf<params::phoneFilterMix>, cachedParams.phoneFilterMix, fallback.phoneFilterMix, smoothedPhoneFilterMix },
+        { kIndexOf<params::noiseAmount>, cachedParams.noiseAmount, fallback.noiseAmount, smoothedNoise },
+        { kIndexOf<params::saturationAmount>, cachedParams.saturationAmount, fallback.saturationAmount, smoothedSaturation },
+        { kIndexOf<params::bitDepthSteps>, cachedParams.bitDepthSteps, (float) fallback.bitDepthSteps, -1 },
+        { kIndexOf<params::stereoWidthPct>, cachedParams.stereoWidthPct, fallback.stereoWidthPct, smoothedStereoWidth },
     } };
 
     for (const auto& r : repairs)
     {
+        const auto& row = params::kTable[(size_t) r.index];
+        // A gain of zero is never meant: it is what a broken host or state leaves.
+        const auto minimum = r.index == kIndexOf<params::outputGain> ? kMinOutputGain : row.min;
+
         const auto value = r.cached != nullptr ? r.cached->load (std::memory_order_relaxed) : r.fallback;
-        if (std::isfinite (value) && value >= r.minimum && value <= r.maximum)
+        if (std::isfinite (value) && value >= minimum && value <= row.max)
             continue;
 
-        const auto repaired = r.fallback < r.minimum ? r.minimum : std::min (r.fallback, r.maximum);
+        const auto repaired = r.fallback < minimum ? minimum : std::min (r.fallback, row.max);
 
-        auto* param = parameters.getParameter (r.id);
+        auto* param = dynamic_cast<juce::RangedAudioParameter*> (getParameters()[r.index]);
         if (param == nullptr)
             continue;
 
