@@ -3,7 +3,7 @@
 // that is not meant to change the sound leaves every hash as it is.
 //
 // To record new hashes after a change that is meant to change the sound, run
-//   VELATONE_GOLDEN_WRITE=1 build/release/tests/VelatoneTests --gtest_filter='Golden*'
+//   VELATONE_GOLDEN_WRITE=1 build/release/tests/VelatoneTests --gtest_filter='*Golden.*'
 // and name each changed scenario, and why, in the commit.
 
 #include "support/saved_state.h"
