@@ -13,7 +13,7 @@ HandOverWatcher::HandOverWatcher (std::function<bool()> isPendingFn, std::functi
     , deliver (std::move (deliverFn))
     , interval (intervalMs)
 {
-    startThread (juce::Thread::Priority::low);
+    startThread();
 }
 
 HandOverWatcher::~HandOverWatcher()

@@ -20,13 +20,26 @@ namespace
         float value;
     };
 
+    /** The formats hand parameter changes over in the audio callback, and a value
+        the plug-in changes itself (a program's) is told to the host from the
+        message thread, so it reaches the host a callback later: a few blocks and
+        turns of the message loop let every change arrive. */
+    void settle (juce::AudioPluginInstance& plugin)
+    {
+        constexpr int kRounds = 4;
+        constexpr int kPumpMs = 50;
+        for (int i = 0; i < kRounds; ++i)
+        {
+            render (plugin, kBlock, kBlock);
+            pumpMessages (kPumpMs);
+        }
+    }
+
     void apply (juce::AudioPluginInstance& plugin, std::initializer_list<Setting> settings)
     {
         for (const auto& setting : settings)
             setHostValue (plugin, setting.id, setting.value);
-        // The formats hand parameter changes over in the audio callback.
-        render (plugin, kBlock, kBlock);
-        pumpMessages();
+        settle (plugin);
     }
 
     /** Records `keys` (key indices) into the active pattern slot by playing them with recording on. */
