@@ -189,55 +189,68 @@ void Processor::releaseResources()
 void Processor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midiMessages)
 {
     juce::ScopedNoDenormals noDenormals;
-
     const auto numSamples = buffer.getNumSamples();
-    const auto sampleRate = currentSampleRate;
-
     buffer.clear();
 
     takeHandOvers();
+    readParameters();
+    gatherEvents (midiMessages);
+    arpeggiator.process (patternStore.playing (activeSlot.load (std::memory_order_relaxed)), getPlayHead(), arpeggiatorSettings(), numSamples, events);
+    scheduleNotes (numSamples);
+    renderVoices (buffer, midiMessages);
+    renderLine (buffer);
+    scopeRing.capture (buffer);
+    publish();
+}
 
+void Processor::readParameters()
+{
     if (synth.getNumSounds() == 0 || dtmfSound == nullptr)
-    {
         initSynth();
-        refreshVoiceParams();
-    }
 
-    events.clear();
-
-    const auto toneMode = (ToneMode) juce::jlimit (0, 2, readInt (cachedParams.toneMode, params::defaults::toneMode));
-    const auto toneDurationMs = readFloat (cachedParams.toneDurationMs, params::defaults::toneDurationMs);
     arpRecording = readSwitch (cachedParams.arpRecord, params::defaults::arpRecord);
-
     lineChain.setTargets (glideTargets());
-
     refreshVoiceParams();
 
     if (patternStore.takeEdits())
         arpeggiator.reset();
     syncActivePatternSlot();
+}
 
+void Processor::gatherEvents (const juce::MidiBuffer& midiMessages)
+{
+    events.clear();
     gatherKeyPresses();
     gatherHostMidi (midiMessages);
+}
 
-    arpeggiator.process (patternStore.playing (activeSlot.load (std::memory_order_relaxed)), getPlayHead(), arpeggiatorSettings(), numSamples, events);
-
+void Processor::scheduleNotes (int numSamples)
+{
+    const auto toneMode = (ToneMode) juce::jlimit (0, 2, readInt (cachedParams.toneMode, params::defaults::toneMode));
+    const auto toneDurationMs = readFloat (cachedParams.toneDurationMs, params::defaults::toneDurationMs);
     const auto toneMs = std::max (toneDurationMs, toneMode == ToneMode::Spec ? midi::NoteScheduler::kSpecMinimumMs : 0.0f);
-    const auto toneSamples = juce::roundToInt (toneMs * 0.001 * sampleRate);
+    const auto toneSamples = juce::roundToInt (toneMs * 0.001 * currentSampleRate);
 
     processMidiEvents (events, synthMidi, numSamples, toneMode, toneSamples);
+}
 
-    synth.renderNextBlock (buffer, synthMidi, 0, numSamples);
-
+void Processor::renderVoices (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midiMessages)
+{
+    synth.renderNextBlock (buffer, synthMidi, 0, buffer.getNumSamples());
+    // The notes the block played go out to the host in place of what came in.
     midiMessages.swapWith (synthMidi);
-
     publishKeyActivity();
+}
 
+void Processor::renderLine (juce::AudioBuffer<float>& buffer)
+{
     dialTone.process (buffer, readSwitch (cachedParams.dialToneOn, false));
     const auto line = lineSettings();
     keepFallbacks (lineChain.process (buffer, line), line.fallback);
-    scopeRing.capture (buffer);
+}
 
+void Processor::publish()
+{
     modWheelChanged = false;
     patternStore.publish();
 }

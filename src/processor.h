@@ -280,6 +280,14 @@ private:
     /** Block start: repairs, snaps, and every program that waits (MIDI, a fresh
         instance, one chosen on the message thread, the near-silence rule). */
     void takeHandOvers() noexcept;
+
+    // The block's steps, in the order of the signal.
+    void readParameters();
+    void gatherEvents (const juce::MidiBuffer& midiMessages);
+    void scheduleNotes (int numSamples);
+    void renderVoices (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midiMessages);
+    void renderLine (juce::AudioBuffer<float>& buffer);
+    void publish();
     static void storeRaw (std::atomic<float>* raw, float plain) noexcept;
     void tellHostTheAudioThreadsValues();
 
