@@ -72,9 +72,12 @@ struct Snapshot
 Snapshot snapshot (Processor& p)
 {
     Snapshot s;
+    // The values as they sound: the host's copy of a value the audio thread set
+    // itself (a program's, a slot's length) follows at the message thread's next
+    // hand-over, which a fuzz run without a message loop never reaches.
     for (auto* param : p.getParameters())
         if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (param))
-            s.parameters.push_back (ranged->convertFrom0to1 (ranged->getValue()));
+            s.parameters.push_back (p.getValueTreeState().getRawParameterValue (ranged->paramID)->load());
 
     for (int i = 0; i < patterns::kNumSlots; ++i)
     {
@@ -118,6 +121,24 @@ void expectSame (const Snapshot& before, const Snapshot& after)
         fuzz::fail ("a restored save changes the MIDI mappings");
 }
 
+/** Right after a restore, the host's copy of every value is the restored one. */
+void expectHostSeesWhatSounds (Processor& p)
+{
+    for (auto* param : p.getParameters())
+    {
+        if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (param))
+        {
+            const auto sounding = p.getValueTreeState().getRawParameterValue (ranged->paramID)->load();
+            const auto hosts = ranged->convertFrom0to1 (ranged->getValue());
+            if (std::abs (hosts - sounding) > 1.0e-4f * std::max (1.0f, std::abs (sounding)))
+            {
+                std::fprintf (stderr, "parameter %s: host %g, sounding %g\n", ranged->paramID.toRawUTF8(), (double) hosts, (double) sounding);
+                fuzz::fail ("after a restore the host's copy differs from the sound");
+            }
+        }
+    }
+}
+
 void playSaveAndRestore (Processor& p, juce::AudioBuffer<float>& buffer)
 {
     renderWithNote (p, buffer);
@@ -126,6 +147,7 @@ void playSaveAndRestore (Processor& p, juce::AudioBuffer<float>& buffer)
     const auto before = snapshot (p);
     fuzz::restore (p, fuzz::save (p));
     expectSame (before, snapshot (p));
+    expectHostSeesWhatSounds (p);
 
     renderWithNote (p, buffer);
 }
