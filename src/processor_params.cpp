@@ -8,7 +8,6 @@ namespace velatone
 namespace
 {
     constexpr int kVersionHint = 1;
-    constexpr float kMinOutputGain = 0.05f;
 
     template <const char* const& id>
     constexpr int kIndexOf = params::indexOf (id);
@@ -113,7 +112,7 @@ void Processor::sanitizeParameters (bool notifyHost)
     {
         const auto& row = params::kTable[(size_t) r.index];
         // A gain of zero is never meant: it is what a broken host or state leaves.
-        const auto minimum = r.index == kIndexOf<params::outputGain> ? kMinOutputGain : row.min;
+        const auto minimum = r.index == kIndexOf<params::outputGain> ? dsp::OutputGain::kMinGain : row.min;
 
         const auto value = r.cached != nullptr ? r.cached->load (std::memory_order_relaxed) : r.fallback;
         if (std::isfinite (value) && value >= minimum && value <= row.max)

@@ -8,8 +8,8 @@ using detail::readInt;
 
 namespace
 {
-    // Below this, the output gain counts as silenced by mistake.
-    constexpr float kSilentGain = 0.05f;
+    // Below the line's lowest gain, the output counts as silenced by mistake.
+    constexpr float kSilentGain = dsp::OutputGain::kMinGain;
 
     // A host hears of a value only when it changes. Some hosts prepare a plug-in
     // before they restore its state and deliver what they were told to the
