@@ -109,14 +109,16 @@ check_idle_app()
     ticks_per_second=$(getconf CLK_TCK)
     cpu_ticks() { awk '{ print $14 + $15 }' "/proc/$app_pid/stat"; }
     # Per thread too, so that a figure that grows says which thread to look at.
-    thread_ticks() { for t in /proc/"$app_pid"/task/*; do awk -v t="${t##*/}" '{ print t, $14 + $15 }' "$t/stat"; done; }
+    thread_ticks() { for t in /proc/"$app_pid"/task/*; do awk -v t="${t##*/}" '{ print t, $14 + $15 }' "$t/stat" 2>/dev/null || true; done; }
     local threads_before
     threads_before=$(thread_ticks)
     before=$(cpu_ticks)
     sleep "$idle_seconds"
     after=$(cpu_ticks)
     join <(echo "$threads_before" | sort) <(thread_ticks | sort) | while read -r tid t0 t1; do
-        ((t1 > t0)) && e2e_log "  thread $tid$( ((tid == app_pid)) && echo " (main)") $(cat "/proc/$app_pid/task/$tid/comm" 2>/dev/null) policy $(awk "{ print \$41 }" "/proc/$app_pid/task/$tid/stat" 2>/dev/null): $((t1 - t0)) ticks"
+        if ((t1 > t0)); then
+            e2e_log "  thread $tid$( ((tid == app_pid)) && echo " (main)") $(cat "/proc/$app_pid/task/$tid/comm" 2>/dev/null) policy $(awk "{ print \$41 }" "/proc/$app_pid/task/$tid/stat" 2>/dev/null): $((t1 - t0)) ticks"
+        fi
     done
     e2e_log "idle CPU over ${idle_seconds}s: $(awk -v t=$((after - before)) -v hz="$ticks_per_second" -v s="$idle_seconds" \
         'BEGIN { printf "%.1f%% of one core", 100 * t / hz / s }')"
