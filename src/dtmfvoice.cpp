@@ -34,10 +34,7 @@ void DtmfVoice::setEnvelopeTimes (float attackMs, float releaseMs)
 
 float DtmfVoice::drawDetuneCents()
 {
-    if (intonationCents == nullptr)
-        return 0.0f;
-
-    const auto range = intonationCents->load (std::memory_order_relaxed);
+    const auto range = intonationCents;
     if (! std::isfinite (range) || range <= 0.0f)
         return 0.0f;
 

@@ -7,7 +7,6 @@
 #include <juce_dsp/juce_dsp.h>
 
 #include <array>
-#include <atomic>
 
 namespace velatone
 {
@@ -57,7 +56,8 @@ public:
 
     void setSound (DtmfSound* s) noexcept { sound = s; }
     void setBaseMidiNote (int note) noexcept { baseMidiNote = note; }
-    void setIntonationSource (const std::atomic<float>* source) noexcept { intonationCents = source; }
+    /** The widest random detuning of a new note, in cents either way; 0 plays it in tune. */
+    void setIntonationCents (float range) noexcept { intonationCents = range; }
 
     /** Makes the detuning reproducible; the plug-in keeps its clock seed. */
     void setRandomSeed (juce::int64 seed) noexcept { detuneRandom.setSeed (seed); }
@@ -78,7 +78,7 @@ private:
     int baseMidiNote = 60;
     float level = 1.0f;
     bool prepared = false;
-    const std::atomic<float>* intonationCents = nullptr;
+    float intonationCents = 0.0f;
     juce::Random detuneRandom;
     DtmfSound* sound = nullptr;
 

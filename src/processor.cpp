@@ -2,17 +2,12 @@
 
 #include "dtmfvoice.h"
 #include "editor.h"
-#include "processor_reading.h"
 
 #include <cmath>
 #include <limits>
 
 namespace velatone
 {
-using detail::readFloat;
-using detail::readInt;
-using detail::readSwitch;
-
 namespace
 {
     constexpr float kMinUsableGain = 0.0001f;
@@ -32,7 +27,6 @@ Processor::Processor()
         snap.store (std::numeric_limits<float>::quiet_NaN(), std::memory_order_relaxed);
 
     initSynth();
-    updateCachedParams();
 
     activeSlot.store (0);
     setArpPhoneNumberInternal (patterns::kDefaultNumber, 0, nullptr);
@@ -90,9 +84,8 @@ void Processor::initSynth()
 void Processor::prepareVoice (DtmfVoice& voice)
 {
     voice.setBaseMidiNote (baseNote());
-    voice.setEnvelopeTimes (readFloat (cachedParams.attackMs, params::defaults::attackMs),
-                            readFloat (cachedParams.releaseMs, params::defaults::releaseMs));
-    voice.setIntonationSource (cachedParams.intonationCents);
+    voice.setEnvelopeTimes (views.tone.attackMs.get(), views.tone.releaseMs.get());
+    voice.setIntonationCents (views.tone.intonationCents.get());
 }
 
 void Processor::refreshVoiceParams()
@@ -104,12 +97,12 @@ void Processor::refreshVoiceParams()
 
 int Processor::baseNote() const noexcept
 {
-    return readInt (cachedParams.baseMidiNote, params::defaults::baseMidiNote);
+    return views.tone.baseNote.get();
 }
 
 int Processor::midiChannel() const noexcept
 {
-    return juce::jlimit (1, 16, readInt (cachedParams.arpMidiChannel, params::defaults::arpMidiChannel));
+    return views.tone.channel.get();
 }
 
 //==============================================================================
@@ -124,16 +117,7 @@ void Processor::prepareToPlay (double sampleRate, int maximumBlockSize)
     // The key queue is left as it is: the editor may be writing to it right now,
     // and a release waiting in it must still end its tone.
 
-    if (cachedParams.programSelect != nullptr)
-    {
-        currentProgram.store (juce::jlimit (0, kNumPrograms - 1, readInt (cachedParams.programSelect, 0)));
-    }
-    else if (currentProgram.load() > kNumPrograms - 1)
-    {
-        currentProgram.store (0);
-        if (auto* p = parameters.getParameter (params::programSelect))
-            p->setValueNotifyingHost (0.0f);
-    }
+    currentProgram.store (views.program.get());
 
     const juce::dsp::ProcessSpec spec { sampleRate, (juce::uint32) maximumBlockSize, (juce::uint32) kMaxOutputChannelsProcessed };
 
@@ -163,7 +147,7 @@ void Processor::prepareToPlay (double sampleRate, int maximumBlockSize)
     // and every change of block size or sample rate, and the user's settings
     // must survive that. A silent gain is left to the block's near-silence rule.
     auto glides = glideTargets();
-    glides.outputGain = readFloat (cachedParams.outputGain, 0.0f);
+    glides.outputGain = views.line.outputGain.get();
     if (! (glides.outputGain > kMinUsableGain))
         glides.outputGain = 0.0f;
     lineChain.jumpTo (glides);
@@ -208,7 +192,7 @@ void Processor::readParameters()
     if (synth.getNumSounds() == 0 || dtmfSound == nullptr)
         initSynth();
 
-    arpRecording = readSwitch (cachedParams.arpRecord, params::defaults::arpRecord);
+    arpRecording = views.sequencer.record.get();
     lineChain.setTargets (glideTargets());
     refreshVoiceParams();
 
@@ -226,8 +210,8 @@ void Processor::gatherEvents (const juce::MidiBuffer& midiMessages)
 
 void Processor::scheduleNotes (int numSamples)
 {
-    const auto toneMode = (ToneMode) juce::jlimit (0, 2, readInt (cachedParams.toneMode, params::defaults::toneMode));
-    const auto toneDurationMs = readFloat (cachedParams.toneDurationMs, params::defaults::toneDurationMs);
+    const auto toneMode = views.tone.mode.get();
+    const auto toneDurationMs = views.tone.durationMs.get();
     const auto toneMs = std::max (toneDurationMs, toneMode == ToneMode::Spec ? midi::NoteScheduler::kSpecMinimumMs : 0.0f);
     const auto toneSamples = juce::roundToInt (toneMs * 0.001 * currentSampleRate);
 
@@ -244,7 +228,7 @@ void Processor::renderVoices (juce::AudioBuffer<float>& buffer, juce::MidiBuffer
 
 void Processor::renderLine (juce::AudioBuffer<float>& buffer)
 {
-    dialTone.process (buffer, readSwitch (cachedParams.dialToneOn, false));
+    dialTone.process (buffer, views.line.dialTone.get());
     const auto line = lineSettings();
     keepFallbacks (lineChain.process (buffer, line), line.fallback);
 }

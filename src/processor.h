@@ -15,7 +15,7 @@
 #include "midi/event_list.h"
 #include "midi/learn.h"
 #include "midi/note_scheduler.h"
-#include "parameters.h"
+#include "parameter_views.h"
 #include "sequencer/arpeggiator.h"
 #include "sequencer/pattern_store.h"
 #include "sequencer/patterns.h"
@@ -203,44 +203,6 @@ private:
         Processor& owner;
     };
 
-    /** The audio thread's view of the parameters: each pointer leads to the
-        parameter's atomic plain value in the tree. */
-    struct CachedParams
-    {
-        std::atomic<float>* outputGain = nullptr;
-        std::atomic<float>* toneMode = nullptr;
-        std::atomic<float>* toneDurationMs = nullptr;
-        std::atomic<float>* attackMs = nullptr;
-        std::atomic<float>* releaseMs = nullptr;
-        std::atomic<float>* baseMidiNote = nullptr;
-        std::atomic<float>* phoneFilterOn = nullptr;
-        std::atomic<float>* phoneFilterMix = nullptr;
-        std::atomic<float>* noiseAmount = nullptr;
-        std::atomic<float>* saturationAmount = nullptr;
-        std::atomic<float>* bitDepthSteps = nullptr;
-        std::atomic<float>* stereoWidthPct = nullptr;
-        std::atomic<float>* arpEnabled = nullptr;
-        std::atomic<float>* arpTempoBpm = nullptr;
-        std::atomic<float>* arpRateDivision = nullptr;
-        std::atomic<float>* arpPatternSlot = nullptr;
-        std::atomic<float>* arpPatternLength = nullptr;
-        std::atomic<float>* arpPlayMode = nullptr;
-        std::atomic<float>* arpSyncToHost = nullptr;
-        std::atomic<float>* arpSyncReset = nullptr;
-        std::atomic<float>* arpRetrigMode = nullptr;
-        std::atomic<float>* arpLatch = nullptr;
-        std::atomic<float>* arpRecord = nullptr;
-        std::atomic<float>* arpGatePct = nullptr;
-        std::atomic<float>* arpMidiChannel = nullptr;
-        std::atomic<float>* programSelect = nullptr;
-        std::atomic<float>* swingPct = nullptr;
-        std::atomic<float>* intonationCents = nullptr;
-        std::atomic<float>* dialToneOn = nullptr;
-        std::atomic<float>* phoneFilterHPFreq = nullptr;
-        std::atomic<float>* phoneFilterLPFreq = nullptr;
-        std::atomic<float>* phoneFilterBPFreq = nullptr;
-    };
-
     /** The five smoothed copies that programs and repairs snap to a new value. */
     enum SmoothedSlot
     {
@@ -255,7 +217,6 @@ private:
     using Smoothed = dsp::LineChain::Smoothed;
 
     //==============================================================================
-    void updateCachedParams();
     void initSynth();
     void refreshVoiceParams();
     void prepareVoice (DtmfVoice& voice);
@@ -288,7 +249,6 @@ private:
     void renderVoices (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midiMessages);
     void renderLine (juce::AudioBuffer<float>& buffer);
     void publish();
-    static void storeRaw (std::atomic<float>* raw, float plain) noexcept;
     void tellHostTheAudioThreadsValues();
 
     int currentProgramClamped() const noexcept;
@@ -342,6 +302,7 @@ private:
     std::array<juce::MidiMessage, kKeyFifoSize> keyFifoSlots;
 
     juce::AudioProcessorValueTreeState parameters;
+    params::Views views { parameters };
 
     DtmfSynthesiser synth;
     std::array<DtmfVoice*, kNumVoices> voices {};
@@ -350,7 +311,6 @@ private:
     // Shared by the line's noise and the sequencer's random order, in the order
     // in which a block draws: the sequencer first, then the noise.
     juce::Random random;
-    CachedParams cachedParams;
 
     dsp::DialTone dialTone;
     dsp::LineChain lineChain { random };

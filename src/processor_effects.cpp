@@ -1,31 +1,19 @@
 #include "processor.h"
 
-#include "processor_reading.h"
-
 namespace velatone
 {
-using detail::readFloat;
-using detail::readInt;
-using detail::readSwitch;
-
 // What the line's stages are set to, read from the parameters on the audio thread.
 
 dsp::GlideValues Processor::glideTargets() const noexcept
 {
-    const auto& def = dsp::kDefaultGlides;
-    return { readFloat (cachedParams.outputGain, def.outputGain),
-             readFloat (cachedParams.phoneFilterMix, def.phoneFilterMix),
-             readFloat (cachedParams.noiseAmount, def.noiseAmount),
-             readFloat (cachedParams.saturationAmount, def.saturationAmount),
-             readFloat (cachedParams.stereoWidthPct, def.stereoWidthPct) };
+    const auto& line = views.line;
+    return { line.outputGain.get(), line.filterMix.get(), line.noise.get(), line.saturation.get(), line.width.get() };
 }
 
 dsp::PhoneFilter::Frequencies Processor::phoneFilterFrequencies() const noexcept
 {
-    const dsp::PhoneFilter::Frequencies def;
-    return { readFloat (cachedParams.phoneFilterHPFreq, def.highPass),
-             readFloat (cachedParams.phoneFilterLPFreq, def.lowPass),
-             readFloat (cachedParams.phoneFilterBPFreq, def.bandPass) };
+    const auto& line = views.line;
+    return { line.highPassHz.get(), line.lowPassHz.get(), line.bandPassHz.get() };
 }
 
 dsp::LineChain::Settings Processor::lineSettings() const noexcept
@@ -34,9 +22,9 @@ dsp::LineChain::Settings Processor::lineSettings() const noexcept
     const auto& program = currentProgramRow();
 
     dsp::LineChain::Settings settings;
-    settings.phoneFilterOn = readSwitch (cachedParams.phoneFilterOn, false);
+    settings.phoneFilterOn = views.line.filterOn.get();
     settings.phoneFilterHz = phoneFilterFrequencies();
-    settings.bitDepthSteps = readInt (cachedParams.bitDepthSteps, params::defaults::bitDepthSteps);
+    settings.bitDepthSteps = views.line.bitDepth.get();
     if (modWheelChanged)
         settings.modWheel = modWheelTarget;
     settings.fallback = { program.outputGain, program.phoneFilterMix, program.noiseAmount,
@@ -46,17 +34,18 @@ dsp::LineChain::Settings Processor::lineSettings() const noexcept
 
 void Processor::keepFallbacks (const dsp::PerGlide<bool>& fellBack, const dsp::GlideValues& fallback) noexcept
 {
-    auto keep = [] (bool fell, std::atomic<float>* parameter, float value)
+    auto keep = [] (bool fell, params::View<float>& parameter, float value)
     {
-        if (fell && parameter != nullptr)
-            parameter->store (value, std::memory_order_relaxed);
+        if (fell)
+            parameter.set (value);
     };
 
-    keep (fellBack.outputGain, cachedParams.outputGain, fallback.outputGain);
-    keep (fellBack.phoneFilterMix, cachedParams.phoneFilterMix, fallback.phoneFilterMix);
-    keep (fellBack.noiseAmount, cachedParams.noiseAmount, fallback.noiseAmount);
-    keep (fellBack.saturationAmount, cachedParams.saturationAmount, fallback.saturationAmount);
-    keep (fellBack.stereoWidthPct, cachedParams.stereoWidthPct, fallback.stereoWidthPct);
+    auto& line = views.line;
+    keep (fellBack.outputGain, line.outputGain, fallback.outputGain);
+    keep (fellBack.phoneFilterMix, line.filterMix, fallback.phoneFilterMix);
+    keep (fellBack.noiseAmount, line.noise, fallback.noiseAmount);
+    keep (fellBack.saturationAmount, line.saturation, fallback.saturationAmount);
+    keep (fellBack.stereoWidthPct, line.width, fallback.stereoWidthPct);
 }
 
 void Processor::getScopeSnapshot (std::vector<float>& out) const { scopeRing.copyTo (out); }

@@ -2,14 +2,11 @@
 
 #include "dtmfvoice.h"
 #include "midi/limits.h"
-#include "processor_reading.h"
 
 #include <algorithm>
 
 namespace velatone
 {
-using detail::readSwitch;
-
 namespace
 {
     constexpr int kModWheelController = 1;
@@ -104,8 +101,9 @@ void Processor::respondToPlayedEvents (const EventList& timeOrdered)
     // Nothing here depends on where in the block an event lies, only on the order
     // of the events: the sequencer has played this block already and hears the
     // keys from the next one on.
-    const auto retrigger = readSwitch (cachedParams.arpRetrigMode, false) && readSwitch (cachedParams.arpEnabled, params::defaults::arpEnabled);
-    const auto recording = arpRecording || readSwitch (cachedParams.arpRecord, params::defaults::arpRecord);
+    const auto& sequencing = views.sequencer;
+    const auto retrigger = sequencing.retrigger.get() == params::SequencerViews::Retrigger::keyDown && sequencing.enabled.get();
+    const auto recording = arpRecording || sequencing.record.get();
 
     for (const auto& event : timeOrdered)
     {
@@ -181,7 +179,7 @@ void Processor::requestDialToneSwitchOff (bool onMessageThread)
     if (keepDialToneOn.load (std::memory_order_relaxed))
         return;
 
-    if (! readSwitch (cachedParams.dialToneOn, false))
+    if (! views.line.dialTone.get())
         return;
 
     // Only the first request of a run gets through. On the audio thread the flag

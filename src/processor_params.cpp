@@ -9,9 +9,6 @@ namespace
 {
     constexpr int kVersionHint = 1;
 
-    template <const char* const& id>
-    constexpr int kIndexOf = params::indexOf (id);
-
     std::unique_ptr<juce::RangedAudioParameter> makeParameter (const params::Spec& row)
     {
         const juce::ParameterID id { row.id, kVersionHint };
@@ -42,85 +39,41 @@ juce::AudioProcessorValueTreeState::ParameterLayout Processor::createParams()
     return layout;
 }
 
-// Once, at construction: the tree keeps each parameter's value at one address for
-// its whole life, and a state restore changes the values there, never the
-// addresses, so the audio thread reads these pointers without a lock.
-void Processor::updateCachedParams()
-{
-    auto raw = [this] (const char* id)
-    { return parameters.getRawParameterValue (id); };
-
-    auto& c = cachedParams;
-    c.outputGain = raw (params::outputGain);
-    c.toneMode = raw (params::toneMode);
-    c.toneDurationMs = raw (params::toneDurationMs);
-    c.attackMs = raw (params::attackMs);
-    c.releaseMs = raw (params::releaseMs);
-    c.baseMidiNote = raw (params::baseMidiNote);
-    c.phoneFilterOn = raw (params::phoneFilterOn);
-    c.phoneFilterMix = raw (params::phoneFilterMix);
-    c.noiseAmount = raw (params::noiseAmount);
-    c.saturationAmount = raw (params::saturationAmount);
-    c.bitDepthSteps = raw (params::bitDepthSteps);
-    c.stereoWidthPct = raw (params::stereoWidthPct);
-    c.arpEnabled = raw (params::arpEnabled);
-    c.arpTempoBpm = raw (params::arpTempoBpm);
-    c.arpRateDivision = raw (params::arpRateDivision);
-    c.arpPatternSlot = raw (params::arpPatternSlot);
-    c.arpPatternLength = raw (params::arpPatternLength);
-    c.arpPlayMode = raw (params::arpPlayMode);
-    c.arpSyncToHost = raw (params::arpSyncToHost);
-    c.arpSyncReset = raw (params::arpSyncReset);
-    c.arpRetrigMode = raw (params::arpRetrigMode);
-    c.arpLatch = raw (params::arpLatch);
-    c.arpRecord = raw (params::arpRecord);
-    c.arpGatePct = raw (params::arpGatePct);
-    c.arpMidiChannel = raw (params::arpMidiChannel);
-    c.programSelect = raw (params::programSelect);
-    c.swingPct = raw (params::swingPct);
-    c.intonationCents = raw (params::intonationCents);
-    c.dialToneOn = raw (params::dialToneOn);
-    c.phoneFilterHPFreq = raw (params::phoneFilterHPFreq);
-    c.phoneFilterLPFreq = raw (params::phoneFilterLPFreq);
-    c.phoneFilterBPFreq = raw (params::phoneFilterBPFreq);
-}
-
 //==============================================================================
 void Processor::sanitizeParameters (bool notifyHost)
 {
     const auto& fallback = currentProgramRow();
 
-    // Found at compile time: the audio thread never looks a parameter up by name.
+    // Through the bound views: the audio thread never looks a parameter up by name.
     struct Repair
     {
-        int index;
-        std::atomic<float>* cached;
+        params::PlainValue& value;
         float fallback;
         int smoothed; // a SmoothedSlot, or -1
     };
 
     const std::array<Repair, 6> repairs { {
-        { kIndexOf<params::outputGain>, cachedParams.outputGain, fallback.outputGain, smoothedOutputGain },
-        { kIndexOf<params::phoneFilterMix>, cachedParams.phoneFilterMix, fallback.phoneFilterMix, smoothedPhoneFilterMix },
-        { kIndexOf<params::noiseAmount>, cachedParams.noiseAmount, fallback.noiseAmount, smoothedNoise },
-        { kIndexOf<params::saturationAmount>, cachedParams.saturationAmount, fallback.saturationAmount, smoothedSaturation },
-        { kIndexOf<params::bitDepthSteps>, cachedParams.bitDepthSteps, (float) fallback.bitDepthSteps, -1 },
-        { kIndexOf<params::stereoWidthPct>, cachedParams.stereoWidthPct, fallback.stereoWidthPct, smoothedStereoWidth },
+        { views.line.outputGain, fallback.outputGain, smoothedOutputGain },
+        { views.line.filterMix, fallback.phoneFilterMix, smoothedPhoneFilterMix },
+        { views.line.noise, fallback.noiseAmount, smoothedNoise },
+        { views.line.saturation, fallback.saturationAmount, smoothedSaturation },
+        { views.line.bitDepth, (float) fallback.bitDepthSteps, -1 },
+        { views.line.width, fallback.stereoWidthPct, smoothedStereoWidth },
     } };
 
     for (const auto& r : repairs)
     {
-        const auto& row = params::kTable[(size_t) r.index];
+        const auto& row = r.value.row();
         // A gain of zero is never meant: it is what a broken host or state leaves.
-        const auto minimum = r.index == kIndexOf<params::outputGain> ? dsp::OutputGain::kMinGain : row.min;
+        const auto minimum = &r.value == &views.line.outputGain ? dsp::OutputGain::kMinGain : row.min;
 
-        const auto value = r.cached != nullptr ? r.cached->load (std::memory_order_relaxed) : r.fallback;
+        const auto value = r.value.plain();
         if (std::isfinite (value) && value >= minimum && value <= row.max)
             continue;
 
         const auto repaired = r.fallback < minimum ? minimum : std::min (r.fallback, row.max);
 
-        auto* param = dynamic_cast<juce::RangedAudioParameter*> (getParameters()[r.index]);
+        auto* param = dynamic_cast<juce::RangedAudioParameter*> (getParameters()[r.value.index()]);
         if (param == nullptr)
             continue;
 
@@ -133,8 +86,7 @@ void Processor::sanitizeParameters (bool notifyHost)
         if (r.smoothed >= 0)
             requestSmootherSnap ((SmoothedSlot) r.smoothed, repaired);
 
-        if (r.cached != nullptr)
-            r.cached->store (repaired, std::memory_order_relaxed);
+        r.value.setPlain (repaired);
     }
 }
 

@@ -1,13 +1,9 @@
 #include "processor.h"
 
-#include "processor_reading.h"
 #include "sequencer/rates.h"
 
 namespace velatone
 {
-using detail::readFloat;
-using detail::readInt;
-using detail::readSwitch;
 
 // The editor's side of the pattern slots and the sequencer's view of the
 // parameters; the store hands the edits to the sequencer (see
@@ -74,14 +70,14 @@ void Processor::stopArpRecording()
 void Processor::syncActivePatternSlot()
 {
     const auto current = activeSlot.load (std::memory_order_relaxed);
-    const auto newSlot = sequencer::PatternStore::clampSlot (readInt (cachedParams.arpPatternSlot, current));
+    const auto newSlot = sequencer::PatternStore::clampSlot (views.sequencer.slot.get());
     const auto stored = patternStore.playing (newSlot).arpSlotLength;
     const auto storedOr8 = stored > 0 ? stored : ArpSlot::kDefaultLength;
 
     auto newLength = storedOr8;
     if (newSlot == current)
     {
-        const auto fromParam = readInt (cachedParams.arpPatternLength, stored);
+        const auto fromParam = views.sequencer.length.get();
         newLength = fromParam > 0 ? fromParam : storedOr8;
     }
     newLength = std::min (newLength, ArpSlot::kMaxSteps);
@@ -96,7 +92,7 @@ void Processor::syncActivePatternSlot()
         // too, by the message thread: its copy of the length would otherwise stay
         // the old slot's, and a host that restores or re-sends its values would
         // impose that length.
-        storeRaw (cachedParams.arpPatternLength, (float) newLength);
+        views.sequencer.length.set (newLength);
         hostSyncPending.store (true, std::memory_order_release);
         return;
     }
@@ -111,15 +107,16 @@ void Processor::syncActivePatternSlot()
 sequencer::Arpeggiator::Settings Processor::arpeggiatorSettings() const noexcept
 {
     sequencer::Arpeggiator::Settings s;
-    s.enabled = readSwitch (cachedParams.arpEnabled, params::defaults::arpEnabled);
-    s.latch = readSwitch (cachedParams.arpLatch, true);
-    s.playMode = (sequencer::PlayMode) juce::jlimit (0, 3, readInt (cachedParams.arpPlayMode, params::defaults::arpPlayMode));
-    s.tempoBpm = (double) readFloat (cachedParams.arpTempoBpm, params::defaults::arpTempoBpm);
-    s.beatsPerStep = sequencer::rateAt (readInt (cachedParams.arpRateDivision, params::defaults::arpRateDivision)).beatsPerStep;
-    s.swingPct = readFloat (cachedParams.swingPct, params::defaults::swingPct);
-    s.gatePct = readFloat (cachedParams.arpGatePct, 100.0f);
-    s.syncToHost = readSwitch (cachedParams.arpSyncToHost, params::defaults::arpSyncToHost);
-    s.restartWithHost = readSwitch (cachedParams.arpSyncReset, params::defaults::arpSyncReset);
+    const auto& v = views.sequencer;
+    s.enabled = v.enabled.get();
+    s.latch = v.latch.get();
+    s.playMode = v.playMode.get();
+    s.tempoBpm = (double) v.tempoBpm.get();
+    s.beatsPerStep = sequencer::rateAt (v.rate.get()).beatsPerStep;
+    s.swingPct = v.swingPct.get();
+    s.gatePct = v.gatePct.get();
+    s.syncToHost = v.syncToHost.get();
+    s.restartWithHost = v.syncReset.get();
     s.channel = midiChannel();
     s.baseNote = baseNote();
     return s;

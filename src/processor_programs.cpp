@@ -1,11 +1,7 @@
 #include "processor.h"
 
-#include "processor_reading.h"
-
 namespace velatone
 {
-using detail::readInt;
-
 namespace
 {
     // Below the line's lowest gain, the output counts as silenced by mistake.
@@ -63,7 +59,7 @@ void Processor::applyProgramValues (int index) noexcept
 
     // The parameter first: the block compares it with the current program, so a
     // difference it sees always points to the newer of the two.
-    storeRaw (cachedParams.programSelect, (float) index);
+    views.program.set (index);
     currentProgram.store (index);
 
     // Heard at once: no ramp from the old program's values.
@@ -73,13 +69,14 @@ void Processor::applyProgramValues (int index) noexcept
     requestSmootherSnap (smoothedSaturation, row.saturationAmount);
     requestSmootherSnap (smoothedStereoWidth, row.stereoWidthPct);
 
-    storeRaw (cachedParams.outputGain, row.outputGain);
-    storeRaw (cachedParams.phoneFilterOn, row.phoneFilterOn ? 1.0f : 0.0f);
-    storeRaw (cachedParams.phoneFilterMix, row.phoneFilterMix);
-    storeRaw (cachedParams.noiseAmount, row.noiseAmount);
-    storeRaw (cachedParams.saturationAmount, row.saturationAmount);
-    storeRaw (cachedParams.bitDepthSteps, (float) row.bitDepthSteps);
-    storeRaw (cachedParams.stereoWidthPct, row.stereoWidthPct);
+    auto& line = views.line;
+    line.outputGain.set (row.outputGain);
+    line.filterOn.set (row.phoneFilterOn);
+    line.filterMix.set (row.phoneFilterMix);
+    line.noise.set (row.noiseAmount);
+    line.saturation.set (row.saturationAmount);
+    line.bitDepth.set (row.bitDepthSteps);
+    line.width.set (row.stereoWidthPct);
 }
 
 void Processor::applyProgramInBlock (int index) noexcept
@@ -109,7 +106,7 @@ void Processor::takeHandOvers() noexcept
     // chosen on the message thread names itself in the parameter before it
     // becomes current, so a difference seen here always points to the newer one.
     const auto current = currentProgram.load();
-    const auto programSelect = readInt (cachedParams.programSelect, params::defaults::programSelect);
+    const auto programSelect = views.program.get();
     if (programSelect != current)
     {
         pendingProgram.store (-1);
@@ -117,14 +114,8 @@ void Processor::takeHandOvers() noexcept
     }
 
     // A gain that has slid to near silence brings the program back.
-    if (lineChain.glides().outputGain.getCurrentValue() < kSilentGain && cachedParams.programSelect != nullptr)
+    if (lineChain.glides().outputGain.getCurrentValue() < kSilentGain)
         applyProgramInBlock (currentProgramClamped());
-}
-
-void Processor::storeRaw (std::atomic<float>* raw, float plain) noexcept
-{
-    if (raw != nullptr)
-        raw->store (plain, std::memory_order_relaxed);
 }
 
 void Processor::tellHostTheAudioThreadsValues()

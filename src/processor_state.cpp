@@ -1,13 +1,10 @@
 #include "processor.h"
 
 #include "midi/limits.h"
-#include "processor_reading.h"
 #include "state_reader.h"
 
 namespace velatone
 {
-using detail::readFloat;
-using detail::readInt;
 
 namespace
 {
@@ -168,11 +165,12 @@ void Processor::tellHostTheRestoredValues()
 
 void Processor::snapSmoothersToParameters()
 {
-    requestSmootherSnap (smoothedOutputGain, readFloat (cachedParams.outputGain, params::defaults::outputGain));
-    requestSmootherSnap (smoothedPhoneFilterMix, readFloat (cachedParams.phoneFilterMix, params::defaults::phoneFilterMix));
-    requestSmootherSnap (smoothedNoise, readFloat (cachedParams.noiseAmount, params::defaults::noiseAmount));
-    requestSmootherSnap (smoothedSaturation, readFloat (cachedParams.saturationAmount, params::defaults::saturationAmount));
-    requestSmootherSnap (smoothedStereoWidth, readFloat (cachedParams.stereoWidthPct, params::defaults::stereoWidthPct));
+    const auto& line = views.line;
+    requestSmootherSnap (smoothedOutputGain, line.outputGain.get());
+    requestSmootherSnap (smoothedPhoneFilterMix, line.filterMix.get());
+    requestSmootherSnap (smoothedNoise, line.noise.get());
+    requestSmootherSnap (smoothedSaturation, line.saturation.get());
+    requestSmootherSnap (smoothedStereoWidth, line.width.get());
 }
 
 void Processor::setStateInformation (const void* data, int sizeInBytes)
@@ -202,7 +200,7 @@ void Processor::setStateInformation (const void* data, int sizeInBytes)
         tellHostTheRestoredValues();
         // The saved values are the user's: the program they name is only
         // remembered, not applied over them.
-        currentProgram.store (juce::jlimit (0, kNumPrograms - 1, readInt (cachedParams.programSelect, 0)));
+        currentProgram.store (views.program.get());
         reapplyProgramOnNextBlock.store (false);
         snapSmoothersToParameters();
     }
@@ -215,8 +213,7 @@ void Processor::setStateInformation (const void* data, int sizeInBytes)
     if (mappings.isValid())
         restoreMappingState (mappings);
 
-    if (cachedParams.programSelect != nullptr)
-        currentProgram.store (juce::jlimit (0, kNumPrograms - 1, readInt (cachedParams.programSelect, 0)));
+    currentProgram.store (views.program.get());
     programsInitialised.store (true);
 }
 
