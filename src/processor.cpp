@@ -20,20 +20,11 @@ Processor::Processor()
     : AudioProcessor (BusesProperties().withOutput ("Output", juce::AudioChannelSet::stereo(), true))
     , parameters (*this, nullptr, "PARAMS", createParams())
 {
-    for (auto& flag : keyActive)
-        flag.store (false, std::memory_order_relaxed);
-
-    for (auto& snap : smootherSnaps)
-        snap.store (std::numeric_limits<float>::quiet_NaN(), std::memory_order_relaxed);
-
     initSynth();
 
-    activeSlot.store (0);
     setArpPhoneNumberInternal (patterns::kDefaultNumber, 0, nullptr);
 
     std::copy (kFactoryPrograms.begin(), kFactoryPrograms.end(), factoryPrograms.begin());
-
-    reapplyProgramOnNextBlock.store (true);
 }
 
 Processor::~Processor()
@@ -117,7 +108,7 @@ void Processor::prepareToPlay (double sampleRate, int maximumBlockSize)
     // The key queue is left as it is: the editor may be writing to it right now,
     // and a release waiting in it must still end its tone.
 
-    currentProgram.store (views.program.get());
+    handOvers.currentProgram.store (views.program.get());
 
     const juce::dsp::ProcessSpec spec { sampleRate, (juce::uint32) maximumBlockSize, (juce::uint32) kMaxOutputChannelsProcessed };
 
@@ -154,11 +145,11 @@ void Processor::prepareToPlay (double sampleRate, int maximumBlockSize)
 
     // Only a fresh instance, which no state has been restored into, takes its
     // program's values here.
-    if (! programsInitialised.load())
+    if (! handOvers.programsInitialised.load())
     {
-        applyProgramChange (currentProgram.load(), true);
-        programsInitialised.store (true);
-        reapplyProgramOnNextBlock.store (false);
+        applyProgramChange (handOvers.currentProgram.load(), true);
+        handOvers.programsInitialised.store (true);
+        handOvers.applyProgramInFirstBlock.store (false);
     }
     applyQueuedProgramChange();
     applySmootherSnaps();
@@ -179,7 +170,7 @@ void Processor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer
     takeHandOvers();
     readParameters();
     gatherEvents (midiMessages);
-    arpeggiator.process (patternStore.playing (activeSlot.load (std::memory_order_relaxed)), getPlayHead(), arpeggiatorSettings(), numSamples, events);
+    arpeggiator.process (patternStore.playing (handOvers.activeSlot.load (std::memory_order_relaxed)), getPlayHead(), arpeggiatorSettings(), numSamples, events);
     scheduleNotes (numSamples);
     renderVoices (buffer, midiMessages);
     renderLine (buffer);
@@ -241,22 +232,16 @@ void Processor::publish()
 
 bool Processor::audioThreadRequestsPending() const noexcept
 {
-    return pendingProgram.load() >= 0 || dialToneDisablePending.load() || paramUpdateFifo.getNumReady() > 0
-           || hostSyncPending.load();
+    return handOvers.anyForMessageThread();
 }
 
 void Processor::deliverAudioThreadRequests()
 {
-    if (pendingProgram.load() >= 0)
-        applyQueuedProgramChange();
+    applyQueuedProgramChange();
+    dialToneDisabler.handleAsyncUpdate();
+    applyQueuedParamUpdates();
 
-    if (dialToneDisablePending.load())
-        dialToneDisabler.handleAsyncUpdate();
-
-    if (paramUpdateFifo.getNumReady() > 0)
-        applyQueuedParamUpdates();
-
-    if (hostSyncPending.exchange (false, std::memory_order_acquire))
+    if (handOvers.hostSync.take())
         tellHostTheAudioThreadsValues();
 }
 
@@ -276,7 +261,7 @@ void Processor::publishKeyActivity()
     }
 
     for (size_t k = 0; k < sounding.size(); ++k)
-        keyActive[k].store (sounding[k], std::memory_order_relaxed);
+        handOvers.keyActive[k].store (sounding[k], std::memory_order_relaxed);
 }
 
 void Processor::setRandomSeed (juce::int64 seed)
@@ -291,7 +276,7 @@ bool Processor::isKeyActive (int keyIndex) const
 {
     if (keyIndex < 0 || keyIndex >= kNumKeys)
         return false;
-    return keyActive[(size_t) keyIndex].load (std::memory_order_relaxed);
+    return handOvers.keyActive[(size_t) keyIndex].load (std::memory_order_relaxed);
 }
 
 } // namespace velatone

@@ -20,6 +20,7 @@
 #include "sequencer/pattern_store.h"
 #include "sequencer/patterns.h"
 #include "threads/hand_over_watcher.h"
+#include "threads/hand_overs.h"
 
 namespace velatone
 {
@@ -57,8 +58,6 @@ public:
     static constexpr int kNumVoices = 12;
     static constexpr int kNumKeys = dtmf::kNumKeys;
     static constexpr int kMaxEvents = midi::kMaxEvents;
-    static constexpr int kKeyFifoSize = 256;
-    static constexpr int kParamUpdateFifoSize = 128;
     static constexpr int kMaxPendingNoteOffs = midi::NoteScheduler::kMaxPendingNoteOffs;
     static constexpr float kDialToneLowHz = dsp::DialTone::kLowHz;
     static constexpr float kDialToneHighHz = dsp::DialTone::kHighHz;
@@ -69,14 +68,6 @@ public:
 
     using MidiMapping = midi::Mapping;
     static constexpr int kMaxMidiMappings = midi::MidiLearn::kMaxMappings;
-
-    /** One parameter change that the audio thread asks the message thread to make
-        and tell the host about. */
-    struct ParamUpdate
-    {
-        int index = -1; // in the parameter table
-        float value = 0.0f;
-    };
 
     Processor();
     ~Processor() override;
@@ -142,15 +133,15 @@ public:
     void stopArpRecording();
     /** The step the sequencer chose last, -1 before the first. */
     int getArpStepIndex() const;
-    int getActiveSlot() const noexcept { return activeSlot.load(); }
+    int getActiveSlot() const noexcept { return handOvers.activeSlot.load(); }
     /** A copy of a slot as the message thread sees it. */
     ArpSlot getArpSlot (int slot) const;
 
     /** Copies the last 2048 output samples (mono), oldest first, into `out`. */
     void getScopeSnapshot (std::vector<float>& out) const;
 
-    void setKeepDialToneOn (bool shouldKeep) noexcept { keepDialToneOn.store (shouldKeep, std::memory_order_relaxed); }
-    bool getKeepDialToneOn() const noexcept { return keepDialToneOn.load (std::memory_order_relaxed); }
+    void setKeepDialToneOn (bool shouldKeep) noexcept { handOvers.keepDialToneOn.store (shouldKeep, std::memory_order_relaxed); }
+    bool getKeepDialToneOn() const noexcept { return handOvers.keepDialToneOn.load (std::memory_order_relaxed); }
 
     //==============================================================================
     // Programs.
@@ -202,18 +193,6 @@ private:
     private:
         Processor& owner;
     };
-
-    /** The five smoothed copies that programs and repairs snap to a new value. */
-    enum SmoothedSlot
-    {
-        smoothedOutputGain,
-        smoothedPhoneFilterMix,
-        smoothedNoise,
-        smoothedSaturation,
-        smoothedStereoWidth,
-        numSnappableSmoothers
-    };
-
     using Smoothed = dsp::LineChain::Smoothed;
 
     //==============================================================================
@@ -221,18 +200,18 @@ private:
     void refreshVoiceParams();
     void prepareVoice (DtmfVoice& voice);
 
-    /** Snaps a smoothed copy to `value`; carried out by the audio thread (see smootherSnaps). */
     void requestDialToneSwitchOff (bool onMessageThread);
     bool audioThreadRequestsPending() const noexcept;
     void deliverAudioThreadRequests();
 
-    void requestSmootherSnap (SmoothedSlot slot, float value) noexcept;
+    /** Snaps a smoothed copy to `value`; carried out by the audio thread (see HandOvers::snaps). */
+    void requestSmootherSnap (HandOvers::Glide slot, float value) noexcept;
     /** After a restore: every parameter reports exactly its restored value, and
         the smoothed copies jump to it. */
     void tellHostTheRestoredValues();
     void snapSmoothersToParameters();
     void applySmootherSnaps() noexcept;
-    Smoothed& smootherFor (SmoothedSlot slot) noexcept;
+    Smoothed& smootherFor (HandOvers::Glide slot) noexcept;
 
     // Programs: the values the sound needs at once, which either thread may set,
     // and the telling of the host, which only the message thread does.
@@ -294,12 +273,8 @@ private:
     //==============================================================================
     // Members, in the order in which they are built: each is described where it is used.
 
-    // Which keys sound now: written by the audio thread at the end of every block, read by the editor.
-    std::array<std::atomic<bool>, kNumKeys> keyActive {};
-
-    // Key presses from the editor (single producer) to the audio thread (single consumer).
-    juce::AbstractFifo keyFifo { kKeyFifoSize };
-    std::array<juce::MidiMessage, kKeyFifoSize> keyFifoSlots;
+    // Every crossing between the message thread and the audio thread.
+    HandOvers handOvers;
 
     juce::AudioProcessorValueTreeState parameters;
     params::Views views { parameters };
@@ -315,13 +290,6 @@ private:
     dsp::DialTone dialTone;
     dsp::LineChain lineChain { random };
     dsp::ScopeRing scopeRing;
-
-    // Programs and repairs may run on the message thread (host program calls,
-    // the program updater, a state restore) while a block is being rendered; the
-    // smoothed copies (the line's glides) belong to the audio thread, so those
-    // callers leave the new value here and the audio thread snaps to it. NaN
-    // means "nothing waiting".
-    std::array<std::atomic<float>, numSnappableSmoothers> smootherSnaps;
 
     // Message thread: the note and channel of each on-screen key's press, so that
     // its release matches it even after the base note or channel was changed.
@@ -339,7 +307,6 @@ private:
 
     sequencer::PatternStore patternStore;
     bool arpRecording = false;
-    std::atomic<int> activeSlot { 0 };
 
     sequencer::Arpeggiator arpeggiator { random };
 
@@ -347,32 +314,8 @@ private:
     bool modWheelChanged = false;
 
     std::array<FactoryProgram, kNumPrograms> factoryPrograms {};
-    // The program last applied. Read by the host's thread and the editor as well as the audio thread.
-    std::atomic<int> currentProgram { 0 };
-
-    // Written by the editor, read by both threads once per switch-off request.
-    std::atomic<bool> keepDialToneOn { false };
-
     DialToneDisabler dialToneDisabler { *this };
-    // Set by compare-and-swap, so that one switch-off is queued however many note-ons ask for it.
-    std::atomic<bool> dialToneDisablePending { false };
-
-    // A program number from a MIDI program change, taken by exchange with -1 by
-    // whichever of the next block and the message thread's poll comes first.
-    std::atomic<int> pendingProgram { -1 };
-    // Set by the audio thread after it changed parameter values on its own (a
-    // program, a pattern slot's length); the poll then tells the host and the editor.
-    std::atomic<bool> hostSyncPending { false };
-
-    // Parameter changes made on the audio thread and carried out on the message
-    // thread: the audio thread writes slots, the poll reads them.
-    juce::AbstractFifo paramUpdateFifo { kParamUpdateFifoSize };
-    std::array<ParamUpdate, kParamUpdateFifoSize> paramUpdates;
-
     midi::MidiLearn midiLearn;
-
-    std::atomic<bool> programsInitialised { false };
-    std::atomic<bool> reapplyProgramOnNextBlock { true };
 
     double currentSampleRate = 44100.0;
 

@@ -35,26 +35,13 @@ void Processor::triggerDtmfKey (int keyIndex, bool isDown, float velocity)
     if (! isDown)
         press = {};
 
-    const auto scope = keyFifo.write (1);
-    if (scope.blockSize1 < 1)
-        return;
-
-    keyFifoSlots[(size_t) scope.startIndex1] = message;
+    handOvers.keys.push (message);
 }
 
 void Processor::gatherKeyPresses()
 {
-    const auto scope = keyFifo.read (keyFifo.getNumReady());
-
-    auto take = [this] (int index)
-    {
-        events.push_back ({ 0, keyFifoSlots[(size_t) index], false, -1 });
-    };
-
-    for (int i = 0; i < scope.blockSize1; ++i)
-        take (scope.startIndex1 + i);
-    for (int i = 0; i < scope.blockSize2; ++i)
-        take (scope.startIndex2 + i);
+    handOvers.keys.drain ([this] (const juce::MidiMessage& message)
+                          { events.push_back ({ 0, message, false, -1 }); });
 }
 
 void Processor::gatherHostMidi (const juce::MidiBuffer& midiMessages)
@@ -112,7 +99,7 @@ void Processor::respondToPlayedEvents (const EventList& timeOrdered)
         if (m.isProgramChange())
         {
             // Applied by the next block or by the message thread's poll, whichever comes first.
-            pendingProgram.store (juce::jlimit (0, kNumPrograms - 1, m.getProgramChangeNumber()));
+            handOvers.program.put (juce::jlimit (0, kNumPrograms - 1, m.getProgramChangeNumber()));
         }
         else if (m.isController())
         {
@@ -130,7 +117,7 @@ void Processor::respondToPlayedEvents (const EventList& timeOrdered)
             if (retrigger)
                 arpeggiator.reset();
             if (recording)
-                patternStore.record (activeSlot.load (std::memory_order_relaxed), key, (float) m.getVelocity() / midi::kMaxValue);
+                patternStore.record (handOvers.activeSlot.load (std::memory_order_relaxed), key, (float) m.getVelocity() / midi::kMaxValue);
 
             arpeggiator.keyPressed (note);
         }
@@ -176,7 +163,7 @@ void Processor::maybeDisableDialToneForKeypress()
 
 void Processor::requestDialToneSwitchOff (bool onMessageThread)
 {
-    if (keepDialToneOn.load (std::memory_order_relaxed))
+    if (handOvers.keepDialToneOn.load (std::memory_order_relaxed))
         return;
 
     if (! views.line.dialTone.get())
@@ -184,15 +171,14 @@ void Processor::requestDialToneSwitchOff (bool onMessageThread)
 
     // Only the first request of a run gets through. On the audio thread the flag
     // is all: the message thread's poll carries it out.
-    auto expected = false;
-    if (dialToneDisablePending.compare_exchange_strong (expected, true) && onMessageThread)
+    if (handOvers.dialToneOff.raise() && onMessageThread)
         dialToneDisabler.triggerAsyncUpdate();
 }
 
 void Processor::DialToneDisabler::handleAsyncUpdate()
 {
     // The poll and a keypad's own trigger may both arrive; the first one does the work.
-    if (! owner.dialToneDisablePending.exchange (false))
+    if (! owner.handOvers.dialToneOff.take())
         return;
 
     if (auto* param = owner.parameters.getParameter (params::dialToneOn))

@@ -49,16 +49,16 @@ void Processor::sanitizeParameters (bool notifyHost)
     {
         params::PlainValue& value;
         float fallback;
-        int smoothed; // a SmoothedSlot, or -1
+        int smoothed; // a HandOvers::Glide, or -1
     };
 
     const std::array<Repair, 6> repairs { {
-        { views.line.outputGain, fallback.outputGain, smoothedOutputGain },
-        { views.line.filterMix, fallback.phoneFilterMix, smoothedPhoneFilterMix },
-        { views.line.noise, fallback.noiseAmount, smoothedNoise },
-        { views.line.saturation, fallback.saturationAmount, smoothedSaturation },
+        { views.line.outputGain, fallback.outputGain, HandOvers::outputGain },
+        { views.line.filterMix, fallback.phoneFilterMix, HandOvers::phoneFilterMix },
+        { views.line.noise, fallback.noiseAmount, HandOvers::noise },
+        { views.line.saturation, fallback.saturationAmount, HandOvers::saturation },
         { views.line.bitDepth, (float) fallback.bitDepthSteps, -1 },
-        { views.line.width, fallback.stereoWidthPct, smoothedStereoWidth },
+        { views.line.width, fallback.stereoWidthPct, HandOvers::stereoWidth },
     } };
 
     for (const auto& r : repairs)
@@ -84,39 +84,38 @@ void Processor::sanitizeParameters (bool notifyHost)
             param->setValue (normalised);
 
         if (r.smoothed >= 0)
-            requestSmootherSnap ((SmoothedSlot) r.smoothed, repaired);
+            requestSmootherSnap ((HandOvers::Glide) r.smoothed, repaired);
 
         r.value.setPlain (repaired);
     }
 }
 
 //==============================================================================
-void Processor::requestSmootherSnap (SmoothedSlot slot, float value) noexcept
+void Processor::requestSmootherSnap (HandOvers::Glide slot, float value) noexcept
 {
-    smootherSnaps[(size_t) slot].store (value, std::memory_order_release);
+    handOvers.snaps[(size_t) slot].put (value);
 }
 
 void Processor::applySmootherSnaps() noexcept
 {
-    for (int i = 0; i < numSnappableSmoothers; ++i)
+    for (int i = 0; i < HandOvers::numGlides; ++i)
     {
-        const auto value = smootherSnaps[(size_t) i].exchange (std::numeric_limits<float>::quiet_NaN(), std::memory_order_acq_rel);
-        if (! std::isnan (value))
-            smootherFor ((SmoothedSlot) i).setCurrentAndTargetValue (value);
+        if (const auto value = handOvers.snaps[(size_t) i].take())
+            smootherFor ((HandOvers::Glide) i).setCurrentAndTargetValue (*value);
     }
 }
 
-Processor::Smoothed& Processor::smootherFor (SmoothedSlot slot) noexcept
+Processor::Smoothed& Processor::smootherFor (HandOvers::Glide slot) noexcept
 {
     auto& glides = lineChain.glides();
     switch (slot)
     {
-        case smoothedPhoneFilterMix: return glides.phoneFilterMix;
-        case smoothedNoise: return glides.noiseAmount;
-        case smoothedSaturation: return glides.saturationAmount;
-        case smoothedStereoWidth: return glides.stereoWidthPct;
-        case smoothedOutputGain:
-        case numSnappableSmoothers:
+        case HandOvers::phoneFilterMix: return glides.phoneFilterMix;
+        case HandOvers::noise: return glides.noiseAmount;
+        case HandOvers::saturation: return glides.saturationAmount;
+        case HandOvers::stereoWidth: return glides.stereoWidthPct;
+        case HandOvers::outputGain:
+        case HandOvers::numGlides:
         default: return glides.outputGain;
     }
 }
@@ -127,29 +126,16 @@ void Processor::enqueueParamUpdate (int index, float value) noexcept
     if (index < 0 || index >= params::count)
         return;
 
-    const auto scope = paramUpdateFifo.write (1);
-    if (scope.blockSize1 < 1)
-        return;
-
-    paramUpdates[(size_t) scope.startIndex1] = { index, juce::jlimit (0.0f, 1.0f, value) };
+    handOvers.parameterChanges.push ({ index, juce::jlimit (0.0f, 1.0f, value) });
     // No trigger from here: the message thread's poll drains the queue.
 }
 
 void Processor::applyQueuedParamUpdates()
 {
-    const auto ready = paramUpdateFifo.getNumReady();
-    const auto scope = paramUpdateFifo.read (ready);
-
-    auto apply = [this] (const ParamUpdate& update)
-    {
-        if (auto* param = getParameters()[update.index])
-            param->setValueNotifyingHost (update.value);
-    };
-
-    for (int i = 0; i < scope.blockSize1; ++i)
-        apply (paramUpdates[(size_t) (scope.startIndex1 + i)]);
-    for (int i = 0; i < scope.blockSize2; ++i)
-        apply (paramUpdates[(size_t) (scope.startIndex2 + i)]);
+    handOvers.parameterChanges.drain ([this] (const HandOvers::ParameterChange& change)
+                                      {
+                                          if (auto* param = getParameters()[change.index])
+                                              param->setValueNotifyingHost (change.value); });
 }
 
 } // namespace velatone

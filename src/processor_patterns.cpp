@@ -13,23 +13,23 @@ void Processor::setArpPhoneNumberInternal (const juce::String& text, int slot, c
 {
     patternStore.setNumber (slot, text, velocities);
 
-    if (sequencer::PatternStore::clampSlot (slot) == activeSlot.load())
+    if (sequencer::PatternStore::clampSlot (slot) == handOvers.activeSlot.load())
         patternStore.requestRestart();
 }
 
 void Processor::setArpPhoneNumber (const juce::String& text)
 {
-    setArpPhoneNumberInternal (text, activeSlot.load(), nullptr);
+    setArpPhoneNumberInternal (text, handOvers.activeSlot.load(), nullptr);
 }
 
 juce::String Processor::getArpPhoneNumber() const
 {
-    return patternStore.text (activeSlot.load());
+    return patternStore.text (handOvers.activeSlot.load());
 }
 
 void Processor::clearArpPattern()
 {
-    patternStore.clear (activeSlot.load());
+    patternStore.clear (handOvers.activeSlot.load());
     patternStore.requestRestart();
 }
 
@@ -69,7 +69,7 @@ void Processor::stopArpRecording()
 //==============================================================================
 void Processor::syncActivePatternSlot()
 {
-    const auto current = activeSlot.load (std::memory_order_relaxed);
+    const auto current = handOvers.activeSlot.load (std::memory_order_relaxed);
     const auto newSlot = sequencer::PatternStore::clampSlot (views.sequencer.slot.get());
     const auto stored = patternStore.playing (newSlot).arpSlotLength;
     const auto storedOr8 = stored > 0 ? stored : ArpSlot::kDefaultLength;
@@ -84,7 +84,7 @@ void Processor::syncActivePatternSlot()
 
     if (newSlot != current)
     {
-        activeSlot.store (newSlot);
+        handOvers.activeSlot.store (newSlot);
         patternStore.trim (newSlot, newLength);
         arpeggiator.reset();
 
@@ -93,7 +93,7 @@ void Processor::syncActivePatternSlot()
         // the old slot's, and a host that restores or re-sends its values would
         // impose that length.
         views.sequencer.length.set (newLength);
-        hostSyncPending.store (true, std::memory_order_release);
+        handOvers.hostSync.raise();
         return;
     }
 

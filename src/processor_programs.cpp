@@ -21,7 +21,7 @@ namespace
 
 int Processor::currentProgramClamped() const noexcept
 {
-    return juce::jlimit (0, kNumPrograms - 1, currentProgram.load());
+    return juce::jlimit (0, kNumPrograms - 1, handOvers.currentProgram.load());
 }
 
 const FactoryProgram& Processor::currentProgramRow() const noexcept
@@ -46,7 +46,7 @@ void Processor::changeProgramName (int, const juce::String&) {}
 void Processor::applyProgramChange (int index, bool force)
 {
     index = juce::jlimit (0, kNumPrograms - 1, index);
-    if (! force && index == currentProgram.load())
+    if (! force && index == handOvers.currentProgram.load())
         return;
 
     applyProgramValues (index);
@@ -60,14 +60,14 @@ void Processor::applyProgramValues (int index) noexcept
     // The parameter first: the block compares it with the current program, so a
     // difference it sees always points to the newer of the two.
     views.program.set (index);
-    currentProgram.store (index);
+    handOvers.currentProgram.store (index);
 
     // Heard at once: no ramp from the old program's values.
-    requestSmootherSnap (smoothedOutputGain, row.outputGain);
-    requestSmootherSnap (smoothedPhoneFilterMix, row.phoneFilterMix);
-    requestSmootherSnap (smoothedNoise, row.noiseAmount);
-    requestSmootherSnap (smoothedSaturation, row.saturationAmount);
-    requestSmootherSnap (smoothedStereoWidth, row.stereoWidthPct);
+    requestSmootherSnap (HandOvers::outputGain, row.outputGain);
+    requestSmootherSnap (HandOvers::phoneFilterMix, row.phoneFilterMix);
+    requestSmootherSnap (HandOvers::noise, row.noiseAmount);
+    requestSmootherSnap (HandOvers::saturation, row.saturationAmount);
+    requestSmootherSnap (HandOvers::stereoWidth, row.stereoWidthPct);
 
     auto& line = views.line;
     line.outputGain.set (row.outputGain);
@@ -83,7 +83,7 @@ void Processor::applyProgramInBlock (int index) noexcept
 {
     applyProgramValues (juce::jlimit (0, kNumPrograms - 1, index));
     applySmootherSnaps();
-    hostSyncPending.store (true, std::memory_order_release);
+    handOvers.hostSync.raise();
 }
 
 void Processor::takeHandOvers() noexcept
@@ -92,24 +92,24 @@ void Processor::takeHandOvers() noexcept
     applySmootherSnaps();
 
     // A MIDI program change from the last block.
-    if (const auto program = pendingProgram.exchange (-1); program >= 0 && program != currentProgram.load())
-        applyProgramInBlock (program);
+    if (const auto program = handOvers.program.take(); program && *program != handOvers.currentProgram.load())
+        applyProgramInBlock (*program);
 
     // A fresh instance that was neither prepared nor restored.
-    if (reapplyProgramOnNextBlock.exchange (false))
+    if (handOvers.applyProgramInFirstBlock.exchange (false))
     {
-        applyProgramInBlock (currentProgram.load());
-        programsInitialised.store (true);
+        applyProgramInBlock (handOvers.currentProgram.load());
+        handOvers.programsInitialised.store (true);
     }
 
     // The current program first, then the parameter, both read here: a program
     // chosen on the message thread names itself in the parameter before it
     // becomes current, so a difference seen here always points to the newer one.
-    const auto current = currentProgram.load();
+    const auto current = handOvers.currentProgram.load();
     const auto programSelect = views.program.get();
     if (programSelect != current)
     {
-        pendingProgram.store (-1);
+        handOvers.program.clear();
         applyProgramInBlock (programSelect);
     }
 
@@ -136,9 +136,8 @@ void Processor::tellHostTheAudioThreadsValues()
 
 void Processor::applyQueuedProgramChange()
 {
-    const auto program = pendingProgram.exchange (-1);
-    if (program >= 0)
-        applyProgramChange (program, false);
+    if (const auto program = handOvers.program.take())
+        applyProgramChange (*program, false);
 }
 
 } // namespace velatone

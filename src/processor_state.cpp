@@ -45,7 +45,7 @@ namespace
 juce::ValueTree Processor::createArpState() const
 {
     juce::ValueTree arp (kArpType);
-    arp.setProperty (kActiveSlot, activeSlot.load(), nullptr);
+    arp.setProperty (kActiveSlot, handOvers.activeSlot.load(), nullptr);
 
     for (int i = 0; i < patterns::kNumSlots; ++i)
     {
@@ -115,7 +115,7 @@ void Processor::getStateInformation (juce::MemoryBlock& destData)
 void Processor::restoreArpState (const juce::ValueTree& arp)
 {
     const auto active = juce::jlimit (0, patterns::kNumSlots - 1, (int) arp.getProperty (kActiveSlot, 0));
-    activeSlot.store (active);
+    handOvers.activeSlot.store (active);
 
     for (int i = 0; i < patterns::kNumSlots; ++i)
     {
@@ -166,11 +166,11 @@ void Processor::tellHostTheRestoredValues()
 void Processor::snapSmoothersToParameters()
 {
     const auto& line = views.line;
-    requestSmootherSnap (smoothedOutputGain, line.outputGain.get());
-    requestSmootherSnap (smoothedPhoneFilterMix, line.filterMix.get());
-    requestSmootherSnap (smoothedNoise, line.noise.get());
-    requestSmootherSnap (smoothedSaturation, line.saturation.get());
-    requestSmootherSnap (smoothedStereoWidth, line.width.get());
+    requestSmootherSnap (HandOvers::outputGain, line.outputGain.get());
+    requestSmootherSnap (HandOvers::phoneFilterMix, line.filterMix.get());
+    requestSmootherSnap (HandOvers::noise, line.noise.get());
+    requestSmootherSnap (HandOvers::saturation, line.saturation.get());
+    requestSmootherSnap (HandOvers::stereoWidth, line.width.get());
 }
 
 void Processor::setStateInformation (const void* data, int sizeInBytes)
@@ -200,8 +200,8 @@ void Processor::setStateInformation (const void* data, int sizeInBytes)
         tellHostTheRestoredValues();
         // The saved values are the user's: the program they name is only
         // remembered, not applied over them.
-        currentProgram.store (views.program.get());
-        reapplyProgramOnNextBlock.store (false);
+        handOvers.currentProgram.store (views.program.get());
+        handOvers.applyProgramInFirstBlock.store (false);
         snapSmoothersToParameters();
     }
 
@@ -213,8 +213,8 @@ void Processor::setStateInformation (const void* data, int sizeInBytes)
     if (mappings.isValid())
         restoreMappingState (mappings);
 
-    currentProgram.store (views.program.get());
-    programsInitialised.store (true);
+    handOvers.currentProgram.store (views.program.get());
+    handOvers.programsInitialised.store (true);
 }
 
 } // namespace velatone

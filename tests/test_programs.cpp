@@ -157,7 +157,7 @@ TEST_F (ProgramTest, ProgramSelectChangedBetweenBlocksAppliesBeforeTheBlocksNote
     EXPECT_FLOAT_EQ (ProcessorInspector::outputGainSmoothed (*processor), 1.0f);
 
     // The updater finds nothing left to do.
-    EXPECT_EQ (ProcessorInspector::pendingProgram (*processor), -1);
+    EXPECT_FALSE (ProcessorInspector::programWaits (*processor));
     dispatchMessages();
     expectProgramValues (3);
 }

@@ -19,8 +19,8 @@ public:
     static float noiseSmoothed (const Processor& p) { return p.lineChain.glides().noiseAmount.getCurrentValue(); }
     static float saturationSmoothed (const Processor& p) { return p.lineChain.glides().saturationAmount.getCurrentValue(); }
     static float stereoWidthSmoothed (const Processor& p) { return p.lineChain.glides().stereoWidthPct.getCurrentValue(); }
-    static bool programsInitialised (const Processor& p) { return p.programsInitialised.load(); }
-    static int pendingProgram (const Processor& p) { return p.pendingProgram.load(); }
+    static bool programsInitialised (const Processor& p) { return p.handOvers.programsInitialised.load(); }
+    static bool programWaits (const Processor& p) { return p.handOvers.program.isWaiting(); }
     static size_t eventCount (const Processor& p) { return p.events.size(); }
     static float modWheelTarget (const Processor& p) { return p.modWheelTarget; }
 
@@ -40,16 +40,12 @@ public:
     /** The editor's key presses waiting for the next block, oldest first, left in the queue. */
     static std::vector<juce::MidiMessage> queuedKeyPresses (const Processor& p)
     {
-        int start1 = 0, size1 = 0, start2 = 0, size2 = 0;
-        p.keyFifo.prepareToRead (p.keyFifo.getNumReady(), start1, size1, start2, size2);
         std::vector<juce::MidiMessage> queued;
-        for (int i = 0; i < size1; ++i)
-            queued.push_back (p.keyFifoSlots[(size_t) (start1 + i)]);
-        for (int i = 0; i < size2; ++i)
-            queued.push_back (p.keyFifoSlots[(size_t) (start2 + i)]);
+        p.handOvers.keys.peek ([&queued] (const juce::MidiMessage& m)
+                               { queued.push_back (m); });
         return queued;
     }
-    static bool dialToneDisablePending (const Processor& p) { return p.dialToneDisablePending.load(); }
+    static bool dialToneDisablePending (const Processor& p) { return p.handOvers.dialToneOff.isRaised(); }
     static int busyVoiceCount (const Processor& p)
     {
         int busy = 0;
