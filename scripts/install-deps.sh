@@ -7,7 +7,7 @@ want=(
     build-essential cmake ninja-build ccache pkg-config
     libasound2-dev libjack-jackd2-dev libfreetype-dev libfontconfig1-dev
     libx11-dev libxrandr-dev libxinerama-dev libxext-dev libxcursor-dev
-    libgl-dev libjpeg-dev libpng-dev zlib1g-dev
+    libgl-dev libjpeg-dev libpng-dev zlib1g-dev libsndfile1-dev
     ladspa-sdk lv2-dev
     libgtest-dev libgmock-dev libbenchmark-dev
     libspandsp-dev libsoxr-dev

@@ -69,6 +69,20 @@ namespace
             BadInput { "shortOneShotTone", { "-n", "1", "--mode", "one-shot", "--tone-ms", "20", "-o", "@a.wav" }, kUsage, "accepts 40 to 1000" },
             BadInput { "badBits", { "-n", "1", "--bits", "12", "-o", "@a.wav" }, kUsage, "not one of 16, 24, 32" },
             BadInput { "badSampleRate", { "-n", "1", "--sample-rate", "1000", "-o", "@a.wav" }, kUsage, "outside its range 8000 to 192000" },
+            BadInput { "gsmAt44100", { "-n", "1", "--encoding", "gsm", "--sample-rate", "44100", "-o", "@a.wav" }, kUsage, "GSM 06.10 in WAV is 8000 Hz only" },
+            BadInput { "signedLinearAt48000", { "-n", "1", "--sample-rate", "48000", "-o", "@a.sln" }, kUsage, "(.sln) is 8000 Hz only" },
+            BadInput { "rawUlawAt16000", { "-n", "1", "--sample-rate", "16000", "-o", "@a.ulaw" }, kUsage, "(.ulaw) is 8000 Hz only" },
+            BadInput { "stereoGsm", { "-n", "1", "--encoding", "gsm", "--channels", "2", "-o", "@a.wav" }, kUsage, "GSM 06.10 in WAV is mono only" },
+            BadInput { "stereoRawGsm", { "-n", "1", "--channels", "2", "-o", "@a.gsm" }, kUsage, "(.gsm) is mono only" },
+            BadInput { "unknownEncoding", { "-n", "1", "--encoding", "opus", "-o", "@a.wav" }, kUsage, "not one of pcm16, pcm24, float, ulaw, alaw, gsm" },
+            BadInput { "unknownFormat", { "-n", "1", "--format", "mp3", "-o", "@a.wav" }, kUsage, "not one of wav, raw" },
+            BadInput { "rawFloat", { "-n", "1", "--format", "raw", "--bits", "32", "-o", "@a.raw" }, kUsage, "float has no raw form" },
+            BadInput { "bitsContradictEncoding", { "-n", "1", "--bits", "24", "--encoding", "ulaw", "-o", "@a.wav" }, kUsage, "--bits asks for pcm24 and --encoding for ulaw" },
+            BadInput { "nameContradictsEncoding", { "-n", "1", "--encoding", "alaw", "-o", "@a.ulaw" }, kUsage, "a.ulaw names a raw mu-law file, not alaw" },
+            BadInput { "twistHighNegative", { "-n", "1", "--verify", "--max-twist-high", "-1" }, kUsage, "--max-twist-high -1 is outside its range 0 to 20 dB" },
+            BadInput { "twistLowTooLarge", { "-n", "1", "--verify", "--max-twist-low", "25" }, kUsage, "--max-twist-low 25 is outside its range 0 to 20 dB" },
+            BadInput { "twistNotANumber", { "-n", "1", "--verify", "--max-twist-high", "6dB" }, kUsage, "--max-twist-high needs a number" },
+            BadInput { "twistInfinite", { "-n", "1", "--verify", "--max-twist-low", "inf" }, kUsage, "--max-twist-low needs a number" },
             BadInput { "badProfile", { "-n", "1", "--verify", "--profile", "30/30" }, kUsage, "not one of 40/40, 40/50, 65/65" },
             BadInput { "exactAndSequencer", { "-n", "1", "--tone-ms", "80", "--tempo", "100", "-o", "@a.wav" }, kUsage, "--tone-ms and --gap-ms" },
             BadInput { "sequencerTooLong", { "-n", "123456789012345678", "--sequencer", "-o", "@a.wav" }, kUsage, "at most 16 steps" },
@@ -89,7 +103,7 @@ namespace
         EXPECT_EQ (run.exitCode, 0);
         for (const auto* option : { "--number", "--tone-ms", "--gap-ms", "--sequencer", "--tempo", "--rate", "--gate", "--swing", "--play-mode",
                                     "--program", "--mode", "--dial-tone", "--set", "--state", "--save-state", "--output", "--bits",
-                                    "--sample-rate", "--channels", "--midi-out", "--seed", "--verify", "--profile", "Exit status" })
+                                    "--encoding", "--format", ".ulaw", ".alaw", ".sln", ".gsm", "--max-twist-high", "--max-twist-low", "--sample-rate", "--channels", "--midi-out", "--seed", "--verify", "--profile", "Exit status" })
             EXPECT_TRUE (run.output.contains (option)) << option;
     }
 

@@ -188,7 +188,7 @@ namespace
         else if (! withinTolerance (highHz, highNominal))
             std::snprintf (reason, sizeof (reason), "high tone %.1f Hz is %+.2f %% off %g Hz", highHz, tone.highErrorPct, highNominal);
         else if (tone.twistDb > limits.maxTwistDb || tone.twistDb < limits.minTwistDb)
-            std::snprintf (reason, sizeof (reason), "twist %+.1f dB is outside %+.0f to %+.0f dB", tone.twistDb, limits.minTwistDb, limits.maxTwistDb);
+            std::snprintf (reason, sizeof (reason), "twist %+.1f dB is outside %+g to %+g dB", tone.twistDb, limits.minTwistDb, limits.maxTwistDb);
         tone.rejection = reason;
         return tone;
     }

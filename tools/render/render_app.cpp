@@ -22,10 +22,12 @@ namespace
     }
 
     /** Prints what the receiver heard; returns true when it decoded `expected`. */
-    bool reportVerification (const DetectionResult& result, const ReceiverProfile& profile, const juce::String& expected, std::ostream& out)
+    bool reportVerification (const DetectionResult& result, const RenderOptions& options, const juce::String& expected, std::ostream& out)
     {
-        out << "verify: decoded with the " << profile.name << " receiver (minimum tone " << profile.minToneMs
-            << " ms, minimum pause " << profile.minPauseMs << " ms)\n";
+        const auto& profile = options.profile;
+        out << "verify: decoded with the " << profile.name << " receiver (minimum tone " << profile.minToneMs << " ms, minimum pause "
+            << profile.minPauseMs << " ms"
+            << formatted (", twist %+g to %+g dB)\n", options.receiverLimits.minTwistDb, options.receiverLimits.maxTwistDb);
         out << " key  start ms   tone ms    gap ms    low Hz   error     high Hz   error   twist dB\n";
         for (const auto& d : result.digits)
             out << formatted ("   %c  %8.1f  %8.1f  %8.1f  %8.1f  %+5.2f %%  %8.1f  %+5.2f %%  %+7.1f\n", d.label, d.startMs, d.toneMs, d.gapMs,
@@ -50,13 +52,16 @@ namespace
             return exitOk;
         }
 
+        if (options.outputNotice.isNotEmpty())
+            err << "velatone-render: " << options.outputNotice << "\n";
+
         Renderer renderer (options);
 
         // Every output is opened before the render, so that a bad path fails at once.
-        std::optional<WavOutput> wav;
+        std::optional<AudioFileOutput> audioFile;
         std::optional<PendingFile> midiFile, stateFile;
-        if (options.wavFile != juce::File())
-            wav.emplace (options.wavFile, options.sampleRate, renderer.numChannels(), options.bitsPerSample);
+        if (options.audioFile != juce::File())
+            audioFile.emplace (options.audioFile, options.audioFormat, options.sampleRate, renderer.numChannels());
         if (options.midiFile != juce::File())
             midiFile.emplace (options.midiFile);
         if (options.saveStateFile != juce::File())
@@ -70,8 +75,8 @@ namespace
         renderer.render (
             [&] (const juce::AudioBuffer<float>& block, int numSamples)
             {
-                if (wav)
-                    wav->write (block, numSamples);
+                if (audioFile)
+                    audioFile->write (block, numSamples);
                 if (options.verify)
                 {
                     const auto gain = 1.0f / (float) block.getNumChannels();
@@ -90,8 +95,8 @@ namespace
         auto verified = true;
         if (options.verify)
         {
-            const auto result = detectDtmf (mono.data(), mono.size(), options.sampleRate, options.profile);
-            verified = reportVerification (result, options.profile, renderer.expectedLabels(), out);
+            const auto result = detectDtmf (mono.data(), mono.size(), options.sampleRate, options.profile, options.receiverLimits);
+            verified = reportVerification (result, options, renderer.expectedLabels(), out);
         }
 
         if (midiFile)
@@ -99,8 +104,8 @@ namespace
         if (stateFile)
             stateFile->stream().write (renderer.stateAtStart().getData(), renderer.stateAtStart().getSize());
 
-        if (wav)
-            wav->commit();
+        if (audioFile)
+            audioFile->commit();
         if (midiFile)
             midiFile->commit();
         if (stateFile)

@@ -12,6 +12,7 @@ namespace
     constexpr double kMaxSampleRate = 192000.0;
     constexpr double kMaxDialToneSeconds = 600.0;
     constexpr double kMaxToneMs = 60000.0;
+    constexpr double kMaxTwistLimitDb = 20.0;
 
     [[noreturn]] void usageError (const juce::String& message) { throw RenderError (exitUsage, message); }
 
@@ -85,6 +86,39 @@ namespace
         usageError ("--mode " + mode + " is not one of hold, one-shot, spec");
     }
 
+    Encoding encodingNamed (const juce::String& name)
+    {
+        juce::StringArray names;
+        for (const auto& e : kEncodings)
+        {
+            names.add (juce::String (e.name.data(), e.name.size()));
+            if (name.toLowerCase() == names[names.size() - 1])
+                return e.encoding;
+        }
+        usageError ("--encoding " + name + " is not one of " + names.joinIntoString (", "));
+    }
+
+    Container containerNamed (const juce::String& name)
+    {
+        const auto n = name.toLowerCase();
+        if (n == "wav")
+            return Container::wav;
+        if (n == "raw")
+            return Container::raw;
+        usageError ("--format " + name + " is not one of wav, raw");
+    }
+
+    Encoding encodingOfBits (const juce::String& bits)
+    {
+        if (bits == "16")
+            return Encoding::pcm16;
+        if (bits == "24")
+            return Encoding::pcm24;
+        if (bits == "32")
+            return Encoding::float32;
+        usageError ("--bits " + bits + " is not one of 16, 24, 32 (32 is floating point)");
+    }
+
     bool hasDialableCharacter (const juce::String& number)
     {
         for (auto p = number.getCharPointer(); ! p.isEmpty();)
@@ -97,6 +131,7 @@ namespace
 RenderOptions parseCommandLine (const juce::StringArray& args)
 {
     RenderOptions o;
+    OutputRequest output;
     ArgumentReader reader (args);
     auto sequencerAsked = false;
     std::optional<juce::String> numberGiven;
@@ -156,20 +191,19 @@ RenderOptions parseCommandLine (const juce::StringArray& args)
         else if (name == "--save-state")
             o.saveStateFile = juce::File::getCurrentWorkingDirectory().getChildFile (reader.value());
         else if (name == "-o" || name == "--output")
-            o.wavFile = juce::File::getCurrentWorkingDirectory().getChildFile (reader.value());
+            o.audioFile = juce::File::getCurrentWorkingDirectory().getChildFile (reader.value());
         else if (name == "--midi-out")
             o.midiFile = juce::File::getCurrentWorkingDirectory().getChildFile (reader.value());
         else if (name == "--bits")
-        {
-            const auto bits = reader.value();
-            if (bits != "16" && bits != "24" && bits != "32")
-                usageError ("--bits " + bits + " is not one of 16, 24, 32 (32 is floating point)");
-            o.bitsPerSample = bits.getIntValue();
-        }
+            output.bitsAsked = encodingOfBits (reader.value());
+        else if (name == "--encoding")
+            output.encoding = encodingNamed (reader.value());
+        else if (name == "--format")
+            output.container = containerNamed (reader.value());
         else if (name == "--sample-rate")
-            o.sampleRate = parseInRange (name, reader.value(), kMinSampleRate, kMaxSampleRate, " Hz");
+            output.sampleRate = parseInRange (name, reader.value(), kMinSampleRate, kMaxSampleRate, " Hz");
         else if (name == "--channels")
-            o.numChannels = (int) parseInRange (name, reader.value(), 1.0, 2.0);
+            output.numChannels = (int) parseInRange (name, reader.value(), 1.0, 2.0);
         else if (name == "--seed")
         {
             const auto text = reader.value().trim();
@@ -187,6 +221,10 @@ RenderOptions parseCommandLine (const juce::StringArray& args)
                 usageError ("--profile " + profile + " is not one of 40/40, 40/50, 65/65");
             o.profile = *found;
         }
+        else if (name == "--max-twist-high")
+            o.receiverLimits.maxTwistDb = parseInRange (name, reader.value(), 0.0, kMaxTwistLimitDb, " dB");
+        else if (name == "--max-twist-low")
+            o.receiverLimits.minTwistDb = 0.0 - parseInRange (name, reader.value(), 0.0, kMaxTwistLimitDb, " dB");
         else
             usageError ("unknown option " + name + " (see --help)");
     }
@@ -204,7 +242,14 @@ RenderOptions parseCommandLine (const juce::StringArray& args)
         o.timing = Timing::Sequencer;
     }
 
-    if (o.wavFile == juce::File() && o.midiFile == juce::File() && o.saveStateFile == juce::File() && ! o.verify)
+    output.file = o.audioFile;
+    const auto plan = planOutput (output);
+    o.audioFormat = plan.format;
+    o.sampleRate = plan.sampleRate;
+    o.numChannels = plan.numChannels;
+    o.outputNotice = plan.notice;
+
+    if (o.audioFile == juce::File() && o.midiFile == juce::File() && o.saveStateFile == juce::File() && ! o.verify)
         usageError ("nothing to do: give -o FILE.wav, --midi-out FILE.mid, --save-state FILE or --verify");
 
     return o;
@@ -212,9 +257,9 @@ RenderOptions parseCommandLine (const juce::StringArray& args)
 
 juce::String helpText()
 {
-    return R"(velatone-render: renders a phone number through the Velatone instrument to a WAV
-file (and MIDI), offline, with the same voices, tone modes, sequencer and line
-effects as the plug-in.
+    return R"(velatone-render: renders a phone number through the Velatone instrument to an
+audio file (and MIDI), offline, with the same voices, tone modes, sequencer and
+line effects as the plug-in.
 
 Usage: velatone-render --number TEXT [options]
 
@@ -253,10 +298,20 @@ The sound
   --save-state FILE     write the state the render used
 
 The output
-  -o, --output FILE     the WAV file
-  --bits 16|24|32       sample format; 32 is floating point (default 16)
+  -o, --output FILE     the audio file: WAV, or by its extension a raw telephone
+                        file: .ulaw (mu-law), .alaw (A-law), .sln (signed 16-bit
+                        little-endian) or .gsm (GSM 06.10)
+  --encoding NAME       pcm16 (default), pcm24, float, ulaw, alaw or gsm
+  --format wav|raw      the container, whatever the extension says (the encoding
+                        is then --encoding's); a raw file holds ulaw, alaw,
+                        pcm16 (as .sln) or gsm
+  --bits 16|24|32       the same as --encoding pcm16, pcm24 or float; given with
+                        --encoding, the two must agree
   --sample-rate HZ      8000 to 192000 (default 48000)
   --channels 1|2        mono or stereo (default 2)
+                        ulaw, alaw, gsm and raw files default to 8000 Hz mono,
+                        as telephone servers take them (a line on standard error
+                        says so); gsm and raw files are 8000 Hz mono only
   --midi-out FILE       a standard MIDI file of the notes the processor played
   --seed N              makes noise, random play order and detuning reproducible
                         bit for bit; without it every render differs where the
@@ -266,9 +321,14 @@ The check
   --verify              decode the rendered audio with the renderer's own DTMF
                         receiver; print each digit with its tone and gap lengths,
                         frequency errors and twist; fail when the digits differ
-                        from the number (in the order the sequencer played them)
+                        from the number (in the order the sequencer played them).
+                        It hears the audio as rendered, before the file's coding.
   --profile NAME        the receiver's minimum tone/pause in ms: 40/40 (default),
                         40/50 or 65/65
+  --max-twist-high DB   how much louder the high (column) tone may be than the
+                        low (row) tone, 0 to 20 (default 8)
+  --max-twist-low DB    how much louder the low (row) tone may be than the high
+                        (column) tone, 0 to 20 (default 4)
 
 Files are written whole or not at all: each goes to a temporary file that is
 renamed at the end. A progress bar appears on standard error when a render takes
@@ -287,6 +347,7 @@ Examples
   velatone-render -n "+1 (555) 0199" -o number.wav --verify
   velatone-render -n 5551234 --program "Phone Line" --mode spec --seed 7 -o line.wav
   velatone-render -n "12#" --tempo 140 --rate 1/16 --midi-out keys.mid -o keys.wav
+  velatone-render -n 5550199 --program "Phone Line" -o prompt.ulaw --verify
 )";
 }
 } // namespace velatone::render

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "dtmf_detector.h"
+#include "output_format.h"
 
 #include <juce_core/juce_core.h>
 
@@ -59,14 +60,16 @@ struct RenderOptions
     // --mode, the sequencer options and --set, in the order they apply (--set last).
     std::vector<ParameterSetting> settings;
 
-    juce::File stateFile, saveStateFile, wavFile, midiFile;
-    int bitsPerSample = 16;
-    double sampleRate = 48000.0;
-    int numChannels = 2;
+    juce::File stateFile, saveStateFile, audioFile, midiFile;
+    OutputFormat audioFormat;
+    double sampleRate = kDefaultSampleRate;
+    int numChannels = kDefaultChannels;
+    juce::String outputNotice; // what the renderer chose for a telephone format, for standard error
     std::optional<juce::int64> seed;
 
     bool verify = false;
     ReceiverProfile profile = kReceiverProfiles[0];
+    ReceiverLimits receiverLimits;
 
     bool showHelp = false;
 };

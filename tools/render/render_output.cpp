@@ -1,6 +1,7 @@
 #include "render_output.h"
 
 #include <cmath>
+#include <limits>
 
 namespace velatone::render
 {
@@ -49,30 +50,105 @@ void PendingFile::commit()
 }
 
 //==============================================================================
-WavOutput::WavOutput (const juce::File& target, double sampleRate, int numChannels, int bitsPerSample)
+namespace
+{
+    int sndfileFormat (const OutputFormat& format)
+    {
+        const auto raw = format.container == Container::raw;
+        const auto container = raw ? SF_FORMAT_RAW : SF_FORMAT_WAV;
+        switch (format.encoding)
+        {
+            case Encoding::pcm16:
+                return container | SF_FORMAT_PCM_16 | (raw ? SF_ENDIAN_LITTLE : 0);
+            case Encoding::pcm24:
+                return container | SF_FORMAT_PCM_24;
+            case Encoding::float32:
+                return container | SF_FORMAT_FLOAT;
+            case Encoding::ulaw:
+                return container | SF_FORMAT_ULAW;
+            case Encoding::alaw:
+                return container | SF_FORMAT_ALAW;
+            case Encoding::gsm:
+                return container | SF_FORMAT_GSM610;
+        }
+        return 0;
+    }
+
+    /** A sample as a full-scale 32-bit integer, rounded and clipped as JUCE's
+        writers do it. libsndfile keeps the top 16 or 24 bits of each, so the PCM
+        files hold the very samples that JUCE's WAV writer wrote before, and every
+        coded format gets clipping instead of wrapping. */
+    int toFullScaleInt (float sample)
+    {
+        const auto s = (double) sample;
+        if (s <= -1.0)
+            return std::numeric_limits<int>::min();
+        if (s >= 1.0)
+            return std::numeric_limits<int>::max();
+        return juce::roundToInt (std::numeric_limits<int>::max() * s);
+    }
+
+    template <typename Sample, typename Convert>
+    void interleave (const juce::AudioBuffer<float>& block, int numSamples, std::vector<Sample>& out, Convert convert)
+    {
+        const auto channels = (size_t) block.getNumChannels();
+        out.resize ((size_t) numSamples * channels);
+        for (size_t ch = 0; ch < channels; ++ch)
+        {
+            const auto* in = block.getReadPointer ((int) ch);
+            for (size_t i = 0; i < (size_t) numSamples; ++i)
+                out[i * channels + ch] = convert (in[i]);
+        }
+    }
+} // namespace
+
+void AudioFileOutput::Closer::operator() (SNDFILE* handle) const noexcept { sf_close (handle); }
+
+AudioFileOutput::AudioFileOutput (const juce::File& target, const OutputFormat& format, double sampleRate, int numChannels)
     : file (target)
+    , floatingPoint (format.encoding == Encoding::float32)
 {
-    auto stream = file.releaseStream();
-    juce::WavAudioFormat wav;
-    writer.reset (wav.createWriterFor (stream.get(), sampleRate, (unsigned int) numChannels, bitsPerSample, {}, 0));
-    if (writer == nullptr)
-        outputError (target, "the WAV writer refused " + juce::String (bitsPerSample) + "-bit audio at " + juce::String (sampleRate) + " Hz");
-    stream.release(); // the writer owns it now
+    file.releaseStream().reset(); // libsndfile opens the temporary file by its name
+
+    SF_INFO info {};
+    info.samplerate = juce::roundToInt (sampleRate);
+    info.channels = numChannels;
+    info.format = sndfileFormat (format);
+    const auto encoding = infoOf (format.encoding).name;
+    if (! sf_format_check (&info))
+        outputError (target, "libsndfile cannot write " + juce::String (encoding.data(), encoding.size()) + " with " + juce::String (numChannels)
+                                 + " channels at " + juce::String (info.samplerate) + " Hz");
+
+    sndfile.reset (sf_open (file.temporaryFile().getFullPathName().toRawUTF8(), SFM_WRITE, &info));
+    if (sndfile == nullptr)
+        outputError (target, sf_strerror (nullptr));
 }
 
-WavOutput::~WavOutput() = default;
+AudioFileOutput::~AudioFileOutput() = default;
 
-void WavOutput::write (const juce::AudioBuffer<float>& block, int numSamples)
+void AudioFileOutput::write (const juce::AudioBuffer<float>& block, int numSamples)
 {
-    if (! writer->writeFromAudioSampleBuffer (block, 0, numSamples))
-        outputError (file.target(), "the disk refused the audio");
+    sf_count_t written = 0;
+    if (floatingPoint)
+    {
+        interleave (block, numSamples, interleavedFloats, [] (float s)
+                    { return s; });
+        written = sf_writef_float (sndfile.get(), interleavedFloats.data(), numSamples);
+    }
+    else
+    {
+        interleave (block, numSamples, interleavedInts, toFullScaleInt);
+        written = sf_writef_int (sndfile.get(), interleavedInts.data(), numSamples);
+    }
+    if (written != numSamples)
+        outputError (file.target(), juce::String ("the disk refused the audio: ") + sf_strerror (sndfile.get()));
 }
 
-void WavOutput::commit()
+void AudioFileOutput::commit()
 {
-    if (! writer->flush())
-        outputError (file.target(), "the disk refused the audio");
-    writer.reset(); // finishes the header and closes the file
+    const auto status = sf_close (sndfile.release()); // finishes the header
+    if (status != SF_ERR_NO_ERROR)
+        outputError (file.target(), sf_error_number (status));
     file.commit();
 }
 

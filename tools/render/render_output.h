@@ -1,10 +1,14 @@
 #pragma once
 
+#include "output_format.h"
 #include "render_engine.h"
 
-#include <juce_audio_formats/juce_audio_formats.h>
+#include <juce_audio_basics/juce_audio_basics.h>
+
+#include <sndfile.h>
 
 #include <memory>
+#include <vector>
 
 namespace velatone::render
 {
@@ -22,6 +26,9 @@ public:
     juce::OutputStream& stream() { return *out; }
     std::unique_ptr<juce::FileOutputStream> releaseStream() { return std::move (out); }
 
+    /** The file being written, for a writer that opens it by name. */
+    const juce::File& temporaryFile() const noexcept { return temporary->getFile(); }
+
     /** Closes the stream (if still held) and renames the file over its target. */
     void commit();
 
@@ -33,19 +40,31 @@ private:
     std::unique_ptr<juce::FileOutputStream> out;
 };
 
-/** A WAV file written block by block as the render goes. */
-class WavOutput
+/** An audio file (WAV or headerless) written by libsndfile block by block as
+    the render goes. */
+class AudioFileOutput
 {
 public:
-    WavOutput (const juce::File& target, double sampleRate, int numChannels, int bitsPerSample);
-    ~WavOutput();
+    /** Opens the temporary file; throws RenderError (exitOutput) when it cannot. */
+    AudioFileOutput (const juce::File& target, const OutputFormat& format, double sampleRate, int numChannels);
+    ~AudioFileOutput();
 
     void write (const juce::AudioBuffer<float>& block, int numSamples);
+
+    /** Finishes the header and renames the file over its target. */
     void commit();
 
 private:
+    struct Closer
+    {
+        void operator() (SNDFILE* handle) const noexcept;
+    };
+
     PendingFile file;
-    std::unique_ptr<juce::AudioFormatWriter> writer;
+    std::unique_ptr<SNDFILE, Closer> sndfile; // after `file`: closed before the temporary file goes
+    bool floatingPoint = false;
+    std::vector<float> interleavedFloats;
+    std::vector<int> interleavedInts;
 };
 
 /** The processor's note events as a standard MIDI file (one track, 960 ticks
