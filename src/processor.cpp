@@ -228,6 +228,9 @@ void Processor::publish()
 {
     modWheelChanged = false;
     patternStore.publish();
+
+    if (handOvers.anyForMessageThread())
+        handOvers.doorbell.ring();
 }
 
 bool Processor::audioThreadRequestsPending() const noexcept

@@ -320,12 +320,11 @@ private:
     double currentSampleRate = 44100.0;
 
     // Declared last, so it stops before anything it looks at goes away.
-    static constexpr int kHandOverPollMs = 10;
-    HandOverWatcher handOverWatcher { [this]
+    HandOverWatcher handOverWatcher { handOvers.doorbell,
+                                      [this]
                                       { return audioThreadRequestsPending(); },
                                       [this]
-                                      { deliverAudioThreadRequests(); },
-                                      kHandOverPollMs };
+                                      { deliverAudioThreadRequests(); } };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Processor)
 };

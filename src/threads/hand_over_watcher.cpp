@@ -5,13 +5,16 @@ namespace velatone
 namespace
 {
     constexpr int kStopTimeoutMs = 1000;
-}
+    // Every ring wakes the thread; this only bounds how long a request that
+    // someone left without ringing could wait.
+    constexpr int kLongestSleepMs = 500;
+} // namespace
 
-HandOverWatcher::HandOverWatcher (std::function<bool()> isPendingFn, std::function<void()> deliverFn, int intervalMs)
+HandOverWatcher::HandOverWatcher (Doorbell& bell, std::function<bool()> isPendingFn, std::function<void()> deliverFn)
     : juce::Thread ("Hand-over")
+    , doorbell (bell)
     , isPending (std::move (isPendingFn))
     , deliver (std::move (deliverFn))
-    , interval (intervalMs)
 {
     startThread();
 }
@@ -19,7 +22,7 @@ HandOverWatcher::HandOverWatcher (std::function<bool()> isPendingFn, std::functi
 HandOverWatcher::~HandOverWatcher()
 {
     signalThreadShouldExit();
-    notify();
+    doorbell.ring();
     stopThread (kStopTimeoutMs);
     cancelPendingUpdate();
 }
@@ -28,9 +31,10 @@ void HandOverWatcher::run()
 {
     while (! threadShouldExit())
     {
-        if (isPending() && ! isUpdatePending())
+        doorbell.waitForRing (kLongestSleepMs);
+
+        if (! threadShouldExit() && isPending() && ! isUpdatePending())
             triggerAsyncUpdate();
-        wait (interval);
     }
 }
 

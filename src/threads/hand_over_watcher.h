@@ -1,5 +1,7 @@
 #pragma once
 
+#include "hand_overs.h"
+
 #include <juce_events/juce_events.h>
 
 #include <functional>
@@ -10,24 +12,25 @@ namespace velatone
 
     The audio thread must never post to the message queue (that locks, may
     allocate and makes a system call), so it only leaves its requests in atomics
-    and lock-free queues. A background thread looks at them every few
-    milliseconds through `isPending`, which must only read atomics; when
-    something waits it posts one update, and the message thread calls `deliver`.
-    While nothing waits, nothing is posted and the message thread sleeps.
+    and lock-free queues and rings the doorbell. A background thread sleeps
+    until the bell rings, looks at the requests through `isPending`, which must
+    only read atomics, and posts one update; the message thread then calls
+    `deliver`. While nothing happens, nothing wakes: neither this thread nor the
+    message thread.
 */
 class HandOverWatcher : private juce::Thread
     , private juce::AsyncUpdater
 {
 public:
-    HandOverWatcher (std::function<bool()> isPendingFn, std::function<void()> deliverFn, int intervalMs);
+    HandOverWatcher (Doorbell& bell, std::function<bool()> isPendingFn, std::function<void()> deliverFn);
     ~HandOverWatcher() override;
 
 private:
     void run() override;
     void handleAsyncUpdate() override;
 
+    Doorbell& doorbell;
     std::function<bool()> isPending;
     std::function<void()> deliver;
-    const int interval;
 };
 } // namespace velatone

@@ -10,6 +10,7 @@
 #include <cmath>
 #include <limits>
 #include <optional>
+#include <semaphore>
 
 namespace velatone
 {
@@ -119,6 +120,22 @@ private:
     std::atomic<T> value;
 };
 
+/** Wakes a thread that sleeps until there is work, from any thread and without
+    ever waiting: however often it is rung before the sleeper wakes, the ringer
+    makes at most one system call (a futex wake) per wake-up. */
+class Doorbell
+{
+public:
+    void ring() noexcept;
+
+    /** True when the bell rang (and quiets it), false after `timeoutMs`. */
+    bool waitForRing (int timeoutMs);
+
+private:
+    std::atomic<bool> rung { false };
+    std::binary_semaphore bell { 0 };
+};
+
 //==============================================================================
 /** Every crossing between the threads of the processor: the message thread (the
     editor, the host's calls, the hand-over watcher) and the audio thread (the
@@ -132,8 +149,8 @@ private:
     rule) and the arpeggiator's published step.
 
     The audio thread never posts to the message queue: what it asks of the
-    message thread waits here until the hand-over watcher, which looks every few
-    milliseconds, posts one update for all of it.
+    message thread waits here, the block rings the doorbell once at its end, and
+    the hand-over watcher wakes and posts one update for all of it.
 */
 struct HandOvers
 {
@@ -199,6 +216,9 @@ struct HandOvers
     std::atomic<int> currentProgram { 0 };
     std::atomic<int> activeSlot { 0 };
     std::atomic<bool> keepDialToneOn { false };
+
+    // Block -> hand-over watcher: something above waits for the message thread.
+    Doorbell doorbell;
 
     /** What the watcher looks at: only atomics. */
     bool anyForMessageThread() const noexcept

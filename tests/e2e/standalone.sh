@@ -3,15 +3,18 @@
 # display, plays through JACK, and a click on the on-screen key "5" sounds a
 # tone that a DTMF decoder reads as 5 while the key lights up green.
 #
-#   standalone.sh APP OUTPUT_DIR
+#   standalone.sh APP OUTPUT_DIR [IDLE_REFERENCE]
 #
 # OUTPUT_DIR keeps the logs, the recording and the screenshots of the run.
+# IDLE_REFERENCE, a bare window with an audio device playing silence, is
+# measured idle beside the application, to tell the framework's own cost.
 # VELATONE_E2E_EXPECT_KEY expects another key than the one clicked, a check
 # that the test fails when the wrong key sounds.
 set -euo pipefail
 
 app=$1
 out=$2
+idle_reference=${3:-}
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 
 readonly kEditorWidth=1200
@@ -105,23 +108,50 @@ check_idle_app()
     ((idle_green == 0)) || e2e_fail "the key 5 shows $idle_green green pixels before anything plays"
 
     # How busy the idle application keeps a core: nothing repaints while nothing changes.
-    idle_seconds=${VELATONE_E2E_IDLE_SECONDS:-10}
+    local own framework
+    own=$(idle_cpu "$app_pid" "Velatone")
+    if [ -n "$idle_reference" ]; then
+        e2e_spawn idle-reference "$idle_reference"
+        local reference_pid=$e2e_last_pid
+        reference_shown() { xdotool search --name '^VelatoneIdleReference$' >/dev/null 2>&1; }
+        e2e_wait_for 30 "the reference window to appear" reference_shown
+        sleep 2
+        framework=$(idle_cpu "$reference_pid" "a bare window with silent audio")
+        e2e_stop "$reference_pid"
+        e2e_log "Velatone's own share of an idle core: $(awk -v a="$own" -v b="$framework" 'BEGIN { printf "%.1f%%", a - b }')"
+    fi
+}
+
+# idle_cpu PID WHAT: logs how busy PID keeps a core over the idle time, per
+# thread (ticks and wake-ups, so that a figure that grows says which thread to
+# look at), and prints the share of one core in percent.
+idle_cpu()
+{
+    local pid=$1 what=$2
+    local idle_seconds=${VELATONE_E2E_IDLE_SECONDS:-10}
+    local ticks_per_second
     ticks_per_second=$(getconf CLK_TCK)
-    cpu_ticks() { awk '{ print $14 + $15 }' "/proc/$app_pid/stat"; }
-    # Per thread too, so that a figure that grows says which thread to look at.
-    thread_ticks() { for t in /proc/"$app_pid"/task/*; do awk -v t="${t##*/}" '{ print t, $14 + $15 }' "$t/stat" 2>/dev/null || true; done; }
-    local threads_before
-    threads_before=$(thread_ticks)
+    cpu_ticks() { awk '{ print $14 + $15 }' "/proc/$pid/stat"; }
+    thread_stats()
+    {
+        for t in /proc/"$pid"/task/*; do
+            echo "${t##*/} $(awk '{ print $14 + $15 }' "$t/stat" 2>/dev/null) $(awk '/^voluntary_ctxt_switches/ { print $2 }' "$t/status" 2>/dev/null)"
+        done
+    }
+    local threads_before before after
+    threads_before=$(thread_stats)
     before=$(cpu_ticks)
     sleep "$idle_seconds"
     after=$(cpu_ticks)
-    join <(echo "$threads_before" | sort) <(thread_ticks | sort) | while read -r tid t0 t1; do
-        if ((t1 > t0)); then
-            e2e_log "  thread $tid$( ((tid == app_pid)) && echo " (main)") $(cat "/proc/$app_pid/task/$tid/comm" 2>/dev/null) policy $(awk "{ print \$41 }" "/proc/$app_pid/task/$tid/stat" 2>/dev/null): $((t1 - t0)) ticks"
+    join <(echo "$threads_before" | sort) <(thread_stats | sort) | while read -r tid t0 w0 t1 w1; do
+        if ((t1 > t0 || w1 - w0 > idle_seconds)); then
+            e2e_log "  thread $tid$( ((tid == pid)) && echo " (main)") $(cat "/proc/$pid/task/$tid/comm" 2>/dev/null) policy $(awk "{ print \$41 }" "/proc/$pid/task/$tid/stat" 2>/dev/null): $((t1 - t0)) ticks, $(((w1 - w0) / idle_seconds)) wake-ups a second"
         fi
-    done
-    e2e_log "idle CPU over ${idle_seconds}s: $(awk -v t=$((after - before)) -v hz="$ticks_per_second" -v s="$idle_seconds" \
-        'BEGIN { printf "%.1f%% of one core", 100 * t / hz / s }')"
+    done >&2
+    local share
+    share=$(awk -v t=$((after - before)) -v hz="$ticks_per_second" -v s="$idle_seconds" 'BEGIN { printf "%.1f", 100 * t / hz / s }')
+    e2e_log "idle CPU over ${idle_seconds}s, $what: $share% of one core" >&2
+    echo "$share"
 }
 
 # One attempt: a freshly started application records its output while the
