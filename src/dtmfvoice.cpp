@@ -11,7 +11,15 @@ namespace
     constexpr double kMaxDetuneCents = 100.0;
     constexpr float kMinFrequencyHz = 20.0f;
     constexpr float kMaxFrequencyHz = 20000.0f;
-    constexpr float kPairGain = 0.5f; // two sines summed must not exceed full scale
+    // Two sines summed must not exceed full scale.
+    constexpr float kPairGain = DtmfVoice::kToneLevel;
+    constexpr float kMaxTwistDb = 12.0f;
+    constexpr float kMaxOffsetPct = 5.0f;
+
+    float soundWithin (float value, float limit) noexcept
+    {
+        return std::isnan (value) ? 0.0f : juce::jlimit (-limit, limit, value);
+    }
 } // namespace
 
 bool DtmfVoice::canPlaySound (juce::SynthesiserSound* s)
@@ -43,6 +51,23 @@ float DtmfVoice::drawDetuneCents()
     return sign * detuneRandom.nextFloat() * range;
 }
 
+DtmfVoice::ToneShape DtmfVoice::shapeFor (float twistDb, float rowOffsetPct, float columnOffsetPct) noexcept
+{
+    // No twist and no offsets leave every factor at exactly 1: the nominal pair, to the bit.
+    ToneShape s;
+    if (const auto twist = soundWithin (twistDb, kMaxTwistDb); twist != 0.0f)
+    {
+        // The louder tone rises as the quieter one falls, and the pair's peak stays
+        // where it was: no twist can clip what the nominal pair does not.
+        const auto ratio = juce::Decibels::decibelsToGain (twist);
+        s.lowGain = 2.0f / (1.0f + ratio);
+        s.highGain = 2.0f * ratio / (1.0f + ratio);
+    }
+    s.lowRatio = 1.0 + soundWithin (rowOffsetPct, kMaxOffsetPct) / 100.0;
+    s.highRatio = 1.0 + soundWithin (columnOffsetPct, kMaxOffsetPct) / 100.0;
+    return s;
+}
+
 bool DtmfVoice::setFrequenciesForNote (int midiNoteNumber)
 {
     const auto key = midiNoteNumber - baseMidiNote;
@@ -51,8 +76,8 @@ bool DtmfVoice::setFrequenciesForNote (int midiNoteNumber)
 
     const auto cents = juce::jlimit (-kMaxDetuneCents, kMaxDetuneCents, (double) drawDetuneCents());
     const auto ratio = std::pow (2.0, cents / 1200.0);
-    const auto low = (float) (dtmf::kLowFreqs[(size_t) (key / 4)] * ratio);
-    const auto high = (float) (dtmf::kHighFreqs[(size_t) (key % 4)] * ratio);
+    const auto low = (float) (dtmf::kLowFreqs[(size_t) (key / 4)] * noteShape.lowRatio * ratio);
+    const auto high = (float) (dtmf::kHighFreqs[(size_t) (key % 4)] * noteShape.highRatio * ratio);
 
     if (! std::isfinite (low) || ! std::isfinite (high) || low <= 0.0f || high <= 0.0f)
         return false;
@@ -65,6 +90,7 @@ bool DtmfVoice::setFrequenciesForNote (int midiNoteNumber)
 
 void DtmfVoice::startNote (int midiNoteNumber, float velocity, juce::SynthesiserSound*, int)
 {
+    noteShape = shape;
     if (! prepared || ! setFrequenciesForNote (midiNoteNumber))
     {
         clearCurrentNote();
@@ -100,7 +126,7 @@ float DtmfVoice::shapeEnvelope (float x) noexcept
 
 void DtmfVoice::addTone (float* left, float* right, int sample, float shapedEnvelope) noexcept
 {
-    const auto out = tone.next() * kPairGain * shapedEnvelope * level;
+    const auto out = tone.next (noteShape.lowGain, noteShape.highGain) * kPairGain * shapedEnvelope * level;
     left[sample] += out;
     if (right != nullptr)
         right[sample] += out;

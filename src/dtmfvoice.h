@@ -44,6 +44,28 @@ public:
 
     void setSound (DtmfSound* s) noexcept { sound = s; }
     void setBaseMidiNote (int note) noexcept { baseMidiNote = note; }
+    /** How a new note's two tones differ from the nominal pair: each tone's gain
+        (1 is the usual level) and each tone's frequency as a multiple of its
+        nominal one. The default is the nominal pair. */
+    struct ToneShape
+    {
+        float lowGain = 1.0f;
+        float highGain = 1.0f;
+        double lowRatio = 1.0;
+        double highRatio = 1.0;
+    };
+
+    /** The peak of each tone of a note at full velocity and usual gain. */
+    static constexpr float kToneLevel = 0.5f;
+
+    /** The shape for a twist (the column tone this many dB louder than the row
+        tone, the pair's peak unchanged) and frequency offsets in percent;
+        values out of range or not numbers count as the nearest sound value. */
+    static ToneShape shapeFor (float twistDb, float rowOffsetPct, float columnOffsetPct) noexcept;
+
+    /** The shape of the notes that start from now on. */
+    void setToneShape (const ToneShape& s) noexcept { shape = s; }
+
     /** The widest random detuning of a new note, in cents either way; 0 plays it in tune. */
     void setIntonationCents (float range) noexcept { intonationCents = range; }
 
@@ -67,6 +89,7 @@ private:
     float level = 1.0f;
     bool prepared = false;
     float intonationCents = 0.0f;
+    ToneShape shape, noteShape;
     juce::Random detuneRandom;
     DtmfSound* sound = nullptr;
 

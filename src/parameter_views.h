@@ -108,12 +108,16 @@ struct ToneViews
         , intonationCents (bind<float, params::intonationCents> (t))
         , baseNote (bind<int, baseMidiNote> (t))
         , channel (bind<int, arpMidiChannel> (t))
+        , twistDb (bind<float, params::twistDb> (t))
+        , rowOffsetPct (bind<float, params::rowOffsetPct> (t))
+        , columnOffsetPct (bind<float, params::columnOffsetPct> (t))
     {
     }
 
     View<ToneMode> mode;
     View<float> durationMs, attackMs, releaseMs, intonationCents;
     View<int> baseNote, channel;
+    View<float> twistDb, rowOffsetPct, columnOffsetPct;
 };
 
 /** What the dial tone and the line chain read. */

@@ -45,6 +45,9 @@ inline constexpr const char* dialToneOn = "dialToneOn";
 inline constexpr const char* phoneFilterHPFreq = "phoneFilterHPFreq";
 inline constexpr const char* phoneFilterLPFreq = "phoneFilterLPFreq";
 inline constexpr const char* phoneFilterBPFreq = "phoneFilterBPFreq";
+inline constexpr const char* twistDb = "twistDb";
+inline constexpr const char* rowOffsetPct = "rowOffsetPct";
+inline constexpr const char* columnOffsetPct = "columnOffsetPct";
 
 //==============================================================================
 enum class Kind
@@ -67,6 +70,7 @@ struct Spec
     float step; // reals only
     float def;
     std::span<const char* const> labels {};
+    int version = 1; // the release that added it, for the host's parameter ID
 };
 
 namespace labels
@@ -93,11 +97,16 @@ namespace detail
     {
         return { id, name, Kind::choice, 0.0f, (float) labels.size() - 1.0f, 1.0f, (float) def, labels };
     }
+    constexpr Spec since (int version, Spec row)
+    {
+        row.version = version;
+        return row;
+    }
 } // namespace detail
 
 /** Every parameter, in the order of the host's parameter list. Appending is the
     only change that keeps saved sessions and host automation meaning the same. */
-inline constexpr std::array<Spec, 32> kTable { {
+inline constexpr std::array<Spec, 35> kTable { {
     detail::real (outputGain, "Output Gain", 0.0f, 2.0f, 0.01f, 0.8f),
     detail::choice (toneMode, "Tone Mode", labels::toneMode, 0),
     detail::real (toneDurationMs, "Tone Duration (ms)", 40.0f, 1000.0f, 1.0f, 200.0f),
@@ -130,6 +139,11 @@ inline constexpr std::array<Spec, 32> kTable { {
     detail::real (phoneFilterHPFreq, "Phone Filter HP Freq", 20.0f, 1000.0f, 1.0f, 300.0f),
     detail::real (phoneFilterLPFreq, "Phone Filter LP Freq", 1000.0f, 8000.0f, 1.0f, 3400.0f),
     detail::real (phoneFilterBPFreq, "Phone Filter BP Freq", 500.0f, 4000.0f, 1.0f, 1850.0f),
+    // How much louder the column tone is than the row tone, and how far each
+    // tone lies from its nominal frequency: what a receiver's limits are tested with.
+    detail::since (2, detail::real (twistDb, "Twist", -12.0f, 12.0f, 0.1f, 0.0f)),
+    detail::since (2, detail::real (rowOffsetPct, "Row Offset", -5.0f, 5.0f, 0.01f, 0.0f)),
+    detail::since (2, detail::real (columnOffsetPct, "Column Offset", -5.0f, 5.0f, 0.01f, 0.0f)),
 } };
 
 inline constexpr int count = (int) kTable.size();
@@ -188,5 +202,8 @@ namespace defaults
     inline constexpr float phoneFilterHPFreq = spec (params::phoneFilterHPFreq).def;
     inline constexpr float phoneFilterLPFreq = spec (params::phoneFilterLPFreq).def;
     inline constexpr float phoneFilterBPFreq = spec (params::phoneFilterBPFreq).def;
+    inline constexpr float twistDb = spec (params::twistDb).def;
+    inline constexpr float rowOffsetPct = spec (params::rowOffsetPct).def;
+    inline constexpr float columnOffsetPct = spec (params::columnOffsetPct).def;
 } // namespace defaults
 } // namespace velatone::params

@@ -77,6 +77,8 @@ void Processor::prepareVoice (DtmfVoice& voice)
     voice.setBaseMidiNote (baseNote());
     voice.setEnvelopeTimes (views.tone.attackMs.get(), views.tone.releaseMs.get());
     voice.setIntonationCents (views.tone.intonationCents.get());
+    const auto& tone = views.tone;
+    voice.setToneShape (toneCalibration.value_or (DtmfVoice::shapeFor (tone.twistDb.get(), tone.rowOffsetPct.get(), tone.columnOffsetPct.get())));
 }
 
 void Processor::refreshVoiceParams()

@@ -7,6 +7,7 @@
 #include <array>
 #include <atomic>
 #include <memory>
+#include <optional>
 
 #include "dsp/dial_tone.h"
 #include "dsp/line_chain.h"
@@ -105,6 +106,12 @@ public:
         offline renders and tests. Call it while no block is being processed; the
         plug-in otherwise keeps its clock seed. */
     void setRandomSeed (juce::int64 seed);
+
+    /** For offline renders that ask for tone levels and frequencies beyond the
+        parameters' ranges: every note from now on has this shape in place of the
+        one the twist and offset parameters give; nullopt goes back to them. Call
+        it while no block is being processed. */
+    void setToneCalibration (std::optional<DtmfVoice::ToneShape> shape) { toneCalibration = shape; }
 
     juce::AudioProcessorValueTreeState& getValueTreeState() noexcept { return parameters; }
 
@@ -318,6 +325,7 @@ private:
     midi::MidiLearn midiLearn;
 
     double currentSampleRate = 44100.0;
+    std::optional<DtmfVoice::ToneShape> toneCalibration;
 
     // Declared last, so it stops before anything it looks at goes away.
     HandOverWatcher handOverWatcher { handOvers.doorbell,

@@ -7,11 +7,9 @@ namespace velatone
 {
 namespace
 {
-    constexpr int kVersionHint = 1;
-
     std::unique_ptr<juce::RangedAudioParameter> makeParameter (const params::Spec& row)
     {
-        const juce::ParameterID id { row.id, kVersionHint };
+        const juce::ParameterID id { row.id, row.version };
         switch (row.kind)
         {
             case params::Kind::real:

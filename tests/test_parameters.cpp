@@ -20,6 +20,7 @@ namespace
         } kind;
         float minimum, maximum, interval, defaultValue;
         std::vector<const char*> choices;
+        int versionHint = 1;
     };
 
     const std::vector<ParamRow>& expectedParameters()
@@ -58,6 +59,9 @@ namespace
             { "phoneFilterHPFreq", "Phone Filter HP Freq", K::Float, 20.0f, 1000.0f, 1.0f, 300.0f, {} },
             { "phoneFilterLPFreq", "Phone Filter LP Freq", K::Float, 1000.0f, 8000.0f, 1.0f, 3400.0f, {} },
             { "phoneFilterBPFreq", "Phone Filter BP Freq", K::Float, 500.0f, 4000.0f, 1.0f, 1850.0f, {} },
+            { "twistDb", "Twist", K::Float, -12.0f, 12.0f, 0.1f, 0.0f, {}, 2 },
+            { "rowOffsetPct", "Row Offset", K::Float, -5.0f, 5.0f, 0.01f, 0.0f, {}, 2 },
+            { "columnOffsetPct", "Column Offset", K::Float, -5.0f, 5.0f, 0.01f, 0.0f, {}, 2 },
         };
         return rows;
     }
@@ -78,7 +82,7 @@ TEST_F (ProcessorTest, ExposesTheParameterTableInHostOrder)
         ASSERT_NE (p, nullptr);
         EXPECT_EQ (p->paramID, row.id);
         EXPECT_EQ (p->getName (100), row.name);
-        EXPECT_EQ (p->getVersionHint(), 1);
+        EXPECT_EQ (p->getVersionHint(), row.versionHint);
         EXPECT_TRUE (p->getLabel().isEmpty());
 
         const auto& range = p->getNormalisableRange();

@@ -107,7 +107,7 @@ TEST_F (StateTest, FreshStateHasTheDocumentedLayout)
     EXPECT_TRUE (tree.getChild (1).hasType ("ARP"));
     EXPECT_TRUE (tree.getChild (2).hasType ("MIDI_MAPPINGS"));
     EXPECT_EQ (tree.getChild (2).getNumChildren(), 0);
-    EXPECT_EQ (tree.getChild (0).getNumChildren(), 32) << "one entry per parameter";
+    EXPECT_EQ (tree.getChild (0).getNumChildren(), params::count) << "one entry per parameter";
 
     const auto arp = tree.getChild (1);
     ASSERT_EQ (arp.getNumProperties(), 25);
@@ -182,6 +182,8 @@ TEST_F (StateTest, RestoreBringsBackTheSavedValuesNotTheProgramsAndReportsThemEx
     setPlainValue ("outputGain", 0.5f);
     setPlainValue ("noiseAmount", 0.08f);
     setPlainValue ("attackMs", 7.0f);
+    setPlainValue ("twistDb", -3.5f);
+    setPlainValue ("columnOffsetPct", 1.25f);
     const auto saved = saveState (*processor);
 
     auto other = std::make_unique<Processor>();
@@ -196,6 +198,8 @@ TEST_F (StateTest, RestoreBringsBackTheSavedValuesNotTheProgramsAndReportsThemEx
     EXPECT_FLOAT_EQ (tree.getRawParameterValue ("outputGain")->load(), 0.5f);
     EXPECT_FLOAT_EQ (tree.getRawParameterValue ("noiseAmount")->load(), 0.08f);
     EXPECT_FLOAT_EQ (tree.getRawParameterValue ("attackMs")->load(), 7.0f);
+    EXPECT_FLOAT_EQ (tree.getRawParameterValue ("twistDb")->load(), -3.5f);
+    EXPECT_FLOAT_EQ (tree.getRawParameterValue ("columnOffsetPct")->load(), 1.25f);
     EXPECT_EQ (other->getCurrentProgram(), 1);
     EXPECT_EQ (arpEnabled->getValue(), 0.0f);
     for (auto* param : other->getParameters())
@@ -213,6 +217,34 @@ TEST_F (StateTest, RestoreBringsBackTheSavedValuesNotTheProgramsAndReportsThemEx
     EXPECT_FLOAT_EQ (tree.getRawParameterValue ("outputGain")->load(), 0.5f);
     EXPECT_FLOAT_EQ (tree.getRawParameterValue ("noiseAmount")->load(), 0.08f);
     EXPECT_EQ (saveState (*other), saved);
+}
+
+// A session saved before the twist and the offsets existed sounds as it did:
+// whatever they stood at before, the restore leaves them neutral.
+TEST_F (StateTest, AStateFromBeforeTheTwistAndOffsetsLoadsThemNeutral)
+{
+    setPlainValue ("outputGain", 0.6f);
+    auto tree = decode (saveState (*processor));
+    auto paramsTree = tree.getChildWithName ("PARAMS");
+    for (const auto* id : { "twistDb", "rowOffsetPct", "columnOffsetPct" })
+        paramsTree.removeChild (paramsTree.getChildWithProperty ("id", id), nullptr);
+    ASSERT_EQ (paramsTree.getNumChildren(), params::count - 3);
+
+    auto other = std::make_unique<Processor>();
+    for (const auto* id : { "twistDb", "rowOffsetPct", "columnOffsetPct" })
+    {
+        auto* param = other->getValueTreeState().getParameter (id);
+        param->setValueNotifyingHost (param->convertTo0to1 (2.0f));
+    }
+    restore (*other, compress (tree));
+
+    const auto& values = other->getValueTreeState();
+    EXPECT_FLOAT_EQ (values.getRawParameterValue ("outputGain")->load(), 0.6f);
+    for (const auto* id : { "twistDb", "rowOffsetPct", "columnOffsetPct" })
+    {
+        EXPECT_EQ (values.getRawParameterValue (id)->load(), 0.0f) << id;
+        EXPECT_EQ (values.getParameter (id)->getValue(), values.getParameter (id)->convertTo0to1 (0.0f)) << id;
+    }
 }
 
 // A state restored while the host plays is heard at once, not after a ramp

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <limits>
 
 namespace velatone::test
 {
@@ -231,6 +232,74 @@ TEST_F (VoiceTest, IntonationDetunesBothTonesOfANoteByOneRandomShift)
 
     const auto [lowest, highest] = std::minmax_element (shifts.begin(), shifts.end());
     EXPECT_GT (*highest - *lowest, 1.0) << "every press drew the same shift";
+}
+
+// Twist and the two offsets shape every key as a receiver under test would see
+// it: the column tone louder by the twist (the pair's peak unchanged), each
+// tone off its nominal frequency by its own offset. The dial tone keeps its pair.
+TEST_F (VoiceTest, TwistAndOffsetsShapeTheTonePairAsAsked)
+{
+    struct Case
+    {
+        float twistDb, rowOffsetPct, columnOffsetPct;
+    };
+    const Case cases[] { { 6.0f, 0.0f, 0.0f }, { -12.0f, 0.0f, 0.0f }, { 12.0f, 0.0f, 0.0f }, { 0.0f, 1.5f, -3.5f }, { 0.0f, -5.0f, 5.0f }, { -4.0f, 2.0f, 2.0f } };
+
+    setPlainValue ("attackMs", 0.5f);
+    start();
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE ("twist " + std::to_string (c.twistDb) + " dB, offsets " + std::to_string (c.rowOffsetPct) + " / "
+                      + std::to_string (c.columnOffsetPct) + " %");
+        setPlainValue ("twistDb", c.twistDb);
+        setPlainValue ("rowOffsetPct", c.rowOffsetPct);
+        setPlainValue ("columnOffsetPct", c.columnOffsetPct);
+
+        for (const auto k : { 0, 9, 15 }) // "1", "6", "D": each row and column tone once or more
+        {
+            const auto& key = kKeys[(size_t) k];
+            SCOPED_TRACE (std::string ("key ") + key.label);
+            const auto out = run (samples (220.0), { { 0, noteOn (60 + k) } });
+            run (samples (40.0), { { 0, noteOff (60 + k) } });
+
+            const auto* x = out.channel (0, samples (10.0));
+            const auto window = samples (200.0);
+            const auto lowHz = key.low * (1.0 + c.rowOffsetPct / 100.0);
+            const auto highHz = key.high * (1.0 + c.columnOffsetPct / 100.0);
+            EXPECT_NEAR (peakFrequency (x, window, lowHz, 30.0, sampleRate), lowHz, lowHz * 0.0005);
+            EXPECT_NEAR (peakFrequency (x, window, highHz, 30.0, sampleRate), highHz, highHz * 0.0005);
+
+            const auto low = toneAmplitude (x, window, lowHz, sampleRate);
+            const auto high = toneAmplitude (x, window, highHz, sampleRate);
+            EXPECT_NEAR (toDecibels (high / low), c.twistDb, 0.05);
+            EXPECT_NEAR (low + high, 2.0 * kSineAmplitude, 0.01) << "the pair's peak stays";
+        }
+    }
+}
+
+// Values a host or a broken state may hand over never reach the sound as
+// anything but the nearest sound value.
+TEST_F (VoiceTest, TwistAndOffsetsOutOfRangeOrNotNumbersStaySound)
+{
+    const auto nan = std::numeric_limits<float>::quiet_NaN();
+    const auto inf = std::numeric_limits<float>::infinity();
+    struct Case
+    {
+        float twist, row, column;
+        DtmfVoice::ToneShape expected;
+    };
+    const Case cases[] { { nan, nan, nan, {} },
+                         { inf, -inf, inf, { 0.402f, 1.598f, 0.95, 1.05 } },
+                         { -40.0f, 9.0f, -9.0f, { 1.598f, 0.402f, 1.05, 0.95 } } };
+    for (const auto& c : cases)
+    {
+        const auto shape = DtmfVoice::shapeFor (c.twist, c.row, c.column);
+        EXPECT_NEAR (shape.lowGain, c.expected.lowGain, 0.01f);
+        EXPECT_NEAR (shape.highGain, c.expected.highGain, 0.01f);
+        EXPECT_DOUBLE_EQ (shape.lowRatio, c.expected.lowRatio);
+        EXPECT_DOUBLE_EQ (shape.highRatio, c.expected.highRatio);
+    }
 }
 
 //==============================================================================

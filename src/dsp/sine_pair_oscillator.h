@@ -45,6 +45,10 @@ public:
     /** The sum of the two sines at this sample, each between -1 and 1. */
     float next() noexcept { return low.next() + high.next(); }
 
+    /** The same with each sine scaled by its own gain; gains of exactly 1 give
+        exactly the plain sum. */
+    float next (float lowGain, float highGain) noexcept { return low.next() * lowGain + high.next() * highGain; }
+
 private:
     struct Sine
     {
