@@ -18,7 +18,7 @@ struct ExpectedParameter
     const char* defaultText; // what a host shows at the default, for choices and switches
 };
 
-inline constexpr std::array<ExpectedParameter, 32> kExpected { {
+inline constexpr std::array<ExpectedParameter, 35> kExpected { {
     { "outputGain", "Output Gain", 0.0f, 2.0f, 0.8f, nullptr },
     { "toneMode", "Tone Mode", 0.0f, 2.0f, 0.0f, "Hold" },
     { "toneDurationMs", "Tone Duration (ms)", 40.0f, 1000.0f, 200.0f, nullptr },
@@ -51,6 +51,9 @@ inline constexpr std::array<ExpectedParameter, 32> kExpected { {
     { "phoneFilterHPFreq", "Phone Filter HP Freq", 20.0f, 1000.0f, 300.0f, nullptr },
     { "phoneFilterLPFreq", "Phone Filter LP Freq", 1000.0f, 8000.0f, 3400.0f, nullptr },
     { "phoneFilterBPFreq", "Phone Filter BP Freq", 500.0f, 4000.0f, 1850.0f, nullptr },
+    { "twistDb", "Twist", -12.0f, 12.0f, 0.0f, nullptr },
+    { "rowOffsetPct", "Row Offset", -5.0f, 5.0f, 0.0f, nullptr },
+    { "columnOffsetPct", "Column Offset", -5.0f, 5.0f, 0.0f, nullptr },
 } };
 
 inline const ExpectedParameter* expectedParameter (const char* id)

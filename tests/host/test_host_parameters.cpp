@@ -14,7 +14,7 @@ namespace
     using HostParameters = HostedFormat;
 } // namespace
 
-TEST_P (HostParameters, AHostSeesThe32ParametersWithTheirNamesAndDefaults)
+TEST_P (HostParameters, AHostSeesEveryParameterWithItsNameAndDefault)
 {
     auto plugin = loadPlugin (GetParam(), 48000.0, 512);
     ASSERT_NE (plugin, nullptr);

@@ -67,7 +67,7 @@ namespace
         return notes;
     }
 
-    /** The plain values of the plug-in's 32 parameters as the host holds them. */
+    /** The plain values of the plug-in's parameters as the host holds them. */
     std::vector<float> hostValues (juce::AudioPluginInstance& plugin)
     {
         std::vector<float> values;
@@ -94,7 +94,7 @@ TEST_P (HostState, ParametersAndPatternsComeBackAndSaveToTheSameBytes)
 
     // Everything away from its default: a program, the tone, the sequencer, the
     // filter's corners, and a pattern recorded into an empty slot.
-    apply (*plugin, { { "programSelect", 1.0f }, { "toneMode", 2.0f }, { "toneDurationMs", 300.0f }, { "attackMs", 5.0f }, { "releaseMs", 50.0f }, { "baseMidiNote", (float) kBaseNote }, { "arpTempoBpm", 150.0f }, { "arpRateDivision", 6.0f }, { "arpPatternSlot", 3.0f }, { "arpPatternLength", 6.0f }, { "arpSyncToHost", 0.0f }, { "arpGatePct", 40.0f }, { "arpMidiChannel", 5.0f }, { "swingPct", 20.0f }, { "intonationCents", 3.0f }, { "phoneFilterHPFreq", 400.0f }, { "phoneFilterLPFreq", 3000.0f }, { "phoneFilterBPFreq", 1500.0f } });
+    apply (*plugin, { { "programSelect", 1.0f }, { "toneMode", 2.0f }, { "toneDurationMs", 300.0f }, { "attackMs", 5.0f }, { "releaseMs", 50.0f }, { "baseMidiNote", (float) kBaseNote }, { "arpTempoBpm", 150.0f }, { "arpRateDivision", 6.0f }, { "arpPatternSlot", 3.0f }, { "arpPatternLength", 6.0f }, { "arpSyncToHost", 0.0f }, { "arpGatePct", 40.0f }, { "arpMidiChannel", 5.0f }, { "swingPct", 20.0f }, { "intonationCents", 3.0f }, { "phoneFilterHPFreq", 400.0f }, { "phoneFilterLPFreq", 3000.0f }, { "phoneFilterBPFreq", 1500.0f }, { "twistDb", -4.5f }, { "rowOffsetPct", 1.2f }, { "columnOffsetPct", -2.0f } });
     recordKeys (*plugin, { 0, 5, 10, 14 }); // "1", "5", "9", "#"
 
     const auto saved = saveState (*plugin);
@@ -102,7 +102,7 @@ TEST_P (HostState, ParametersAndPatternsComeBackAndSaveToTheSameBytes)
     ASSERT_GT (saved.getSize(), 0u);
 
     // Then everything changed again, the pattern too.
-    apply (*plugin, { { "programSelect", 2.0f }, { "toneMode", 0.0f }, { "attackMs", 20.0f }, { "arpTempoBpm", 90.0f }, { "arpMidiChannel", 9.0f }, { "phoneFilterHPFreq", 600.0f }, { "arpPatternLength", 8.0f } });
+    apply (*plugin, { { "programSelect", 2.0f }, { "toneMode", 0.0f }, { "attackMs", 20.0f }, { "arpTempoBpm", 90.0f }, { "arpMidiChannel", 9.0f }, { "phoneFilterHPFreq", 600.0f }, { "arpPatternLength", 8.0f }, { "twistDb", 3.0f }, { "columnOffsetPct", 0.5f } });
     recordKeys (*plugin, { 15 });
     ASSERT_NE (saveState (*plugin), saved) << "the changes did not reach the saved state";
 
