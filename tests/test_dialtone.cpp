@@ -67,6 +67,24 @@ TEST_F (DialToneTest, IsThreeFiftyAndFourFortyHertzAtPointEighteenPeak)
     }
 }
 
+// The twist and the offsets shape the keys' tones only: the dial tone stays
+// the nominal pair at its own level, sample for sample.
+TEST_F (DialToneTest, TwistAndOffsetsLeaveItAsItIs)
+{
+    start();
+    setPlainValue ("dialToneOn", 1.0f);
+    const auto plain = run (samples (200.0));
+
+    auto shaped = std::make_unique<Processor>();
+    std::swap (processor, shaped);
+    start();
+    setPlainValue ("twistDb", 12.0f);
+    setPlainValue ("rowOffsetPct", -5.0f);
+    setPlainValue ("columnOffsetPct", 5.0f);
+    setPlainValue ("dialToneOn", 1.0f);
+    EXPECT_EQ (run (samples (200.0)).audio, plain.audio);
+}
+
 // Switched off and on again, the tone starts over from phase 0: the same
 // waveform as at its first start.
 TEST_F (DialToneTest, RestartsBothSinesWhenSwitchedBackOn)
