@@ -16,6 +16,17 @@ void dispatchMessages (int milliseconds)
     juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);
 }
 
+void ProcessorTest::dispatchMessages (int milliseconds)
+{
+    constexpr juce::uint32 kLongestWaitMs = 10000;
+    const auto deadline = juce::Time::getMillisecondCounter() + kLongestWaitMs;
+    while (processor != nullptr && ProcessorInspector::handOversWaiting (*processor)
+           && juce::Time::getMillisecondCounter() < deadline)
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
+
+    test::dispatchMessages (milliseconds);
+}
+
 void ProcessorTest::SetUp()
 {
     juceInit = std::make_unique<juce::ScopedJuceInitialiser_GUI>();

@@ -46,6 +46,8 @@ public:
         return queued;
     }
     static bool dialToneDisablePending (const Processor& p) { return p.handOvers.dialToneOff.isRaised(); }
+    /** True while something the audio thread left waits for the message thread. */
+    static bool handOversWaiting (const Processor& p) { return p.handOvers.anyForMessageThread(); }
     static int busyVoiceCount (const Processor& p)
     {
         int busy = 0;
@@ -95,6 +97,11 @@ namespace test
         void TearDown() override;
 
         void prepare (double sampleRate = kSampleRate, int blockSize = kBlockSize);
+
+        /** Runs the message loop until what the processor's blocks left for the
+            message thread has arrived (however long a busy machine keeps the
+            hand-over thread from running), then briefly as the plain one does. */
+        void dispatchMessages (int milliseconds = 50);
 
         /** One block of blockSize samples with the given MIDI in; MIDI out lands in `midi`. */
         void renderBlock (juce::MidiBuffer& midi, int numSamples = -1, bool checkRealtime = true);
