@@ -37,10 +37,10 @@ namespace
         void rightClick (juce::Component& target) { editor->mouseUp (releaseOn (target, kRightClick)); }
 
         /** Plays one block with a controller on `channel`, as a learn would hear it. */
-        void sendController (int channel, int cc)
+        void sendController (int channel, int cc, int value = 100)
         {
             juce::MidiBuffer midi;
-            midi.addEvent (juce::MidiMessage::controllerEvent (channel, cc, 100), 0);
+            midi.addEvent (juce::MidiMessage::controllerEvent (channel, cc, value), 0);
             renderBlock (midi);
             dispatchMessages();
         }
@@ -93,6 +93,52 @@ TEST_F (EditorLearnTest, LearningAControllerShowsInTheStatusLabelAndThenInTheToo
     EXPECT_EQ (noiseSlider().getTooltip(), kNoiseTip);
     Processor::MidiMapping m;
     EXPECT_FALSE (processor->getMidiMappingForParam ("noiseAmount", m));
+}
+
+// The twist and the two frequency offsets: on the synthesis panel, each knob sets
+// its parameter and shows it, follows the host, and learns a controller that then turns it.
+TEST_F (EditorLearnTest, ToneKnobsSetAndShowTheirParametersFollowTheHostAndLearnAController)
+{
+    struct Case
+    {
+        const char* param;
+        const char* name;
+        float turnedTo;
+        const char* shown;
+    };
+    const Case cases[] {
+        { "twistDb", "twist", 3.0f, "+3.0 dB" },
+        { "rowOffsetPct", "rowOffset", -1.5f, "-1.50 %" },
+        { "columnOffsetPct", "columnOffset", 2.25f, "+2.25 %" },
+    };
+    int cc = 20;
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.param);
+        const juce::String name (c.name);
+        auto& knob = control<RotaryKnob> (name + "Knob");
+        EXPECT_EQ (knob.getParentComponent(), &control ("synthesisPanel"));
+        EXPECT_TRUE (control<juce::Label> (name + "Label").isVisible());
+
+        knob.slider.setValue (c.turnedTo, juce::sendNotificationSync);
+        EXPECT_NEAR (plainValue (c.param), c.turnedTo, 1.0e-4f);
+        editor->timerCallback();
+        EXPECT_EQ (control<ValueDisplay> (name + "Display").text, c.shown);
+
+        setFromHost (c.param, -c.turnedTo);
+        EXPECT_NEAR (knob.slider.getValue(), -c.turnedTo, 1.0e-4);
+
+        const auto menusBefore = menus.size();
+        rightClick (knob.slider);
+        ASSERT_EQ (menus.size(), menusBefore + 1);
+        menus.back().choose (1);
+        EXPECT_EQ (processor->midiLearnTarget(), c.param);
+        sendController (1, ++cc);
+        ASSERT_FALSE (processor->isMidiLearnActive());
+        sendController (1, cc, 127);
+        EXPECT_DOUBLE_EQ (knob.slider.getValue(), knob.slider.getMaximum()) << "the controller at its top";
+        EXPECT_FLOAT_EQ (param (c.param).getValue(), 1.0f);
+    }
 }
 
 TEST_F (EditorLearnTest, DismissingTheMenuChangesNothing)

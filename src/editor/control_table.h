@@ -58,7 +58,7 @@ struct ControlRow
 
 /** Every parameter control of the editor, in the order the panels stack them. */
 inline constexpr ControlRow kControlRows[] {
-    // Synthesis, and the program column beside it.
+    // Synthesis: the envelope and tone knobs, and the program column beside them.
     { PanelId::synthesis, "program", params::programSelect, ControlKind::programList, "PROGRAM", CaptionStyle::left,
       "Select factory preset (Clean / Phone Line / Lo-Fi / Wide)" },
     { PanelId::synthesis, "gain", params::outputGain, ControlKind::knob, "GAIN", CaptionStyle::largeCentred,
@@ -67,9 +67,15 @@ inline constexpr ControlRow kControlRows[] {
       "Attack time - how quickly tone reaches full volume" },
     { PanelId::synthesis, "release", params::releaseMs, ControlKind::knob, "RELEASE", CaptionStyle::largeCentred,
       "Release time - how quickly tone fades out after release" },
+    { PanelId::synthesis, "twist", params::twistDb, ControlKind::knob, "TWIST", CaptionStyle::centred,
+      "Twist: how many dB louder the column (high) tone is than the row (low) tone; below 0 the row tone is louder" },
+    { PanelId::synthesis, "rowOffset", params::rowOffsetPct, ControlKind::knob, "ROW OFFSET", CaptionStyle::centred,
+      "Row offset: frequency deviation of the row (low) tone from its nominal frequency, in percent" },
+    { PanelId::synthesis, "columnOffset", params::columnOffsetPct, ControlKind::knob, "COL OFFSET", CaptionStyle::centred,
+      "Column offset: frequency deviation of the column (high) tone from its nominal frequency, in percent" },
+    { PanelId::synthesis, "toneMode", params::toneMode, ControlKind::dropdown, "Tone Mode", CaptionStyle::left, "Tone generation mode: Hold (sustain), One-Shot (fixed duration), or ITU Spec (standard timing)", { "Hold", "One-Shot", "ITU Spec" }, "Tone generation mode: Hold, One-Shot, or ITU Spec" },
     { PanelId::synthesis, "duration", params::toneDurationMs, ControlKind::wideSlider, "DURATION", CaptionStyle::left,
       "Tone duration in milliseconds" },
-    { PanelId::synthesis, "toneMode", params::toneMode, ControlKind::dropdown, "Tone Mode", CaptionStyle::left, "Tone generation mode: Hold (sustain), One-Shot (fixed duration), or ITU Spec (standard timing)", { "Hold", "One-Shot", "ITU Spec" }, "Tone generation mode: Hold, One-Shot, or ITU Spec" },
     { PanelId::synthesis, "baseNote", params::baseMidiNote, ControlKind::slider, "Base MIDI Note", CaptionStyle::left,
       "Base MIDI note for key '1' - other keys are relative to this" },
 

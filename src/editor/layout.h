@@ -60,10 +60,18 @@ namespace synthesis
     inline constexpr int kFirstCaptionY = 36;
     /** The program column on the right. */
     inline constexpr int kProgramWidth = 200;
-    /** The knobs, tone mode and base note, centred in what the program column leaves. */
+    /** The two rows of knobs and the base note, centred in what the program column leaves. */
     inline constexpr int kBlockWidth = 240;
     inline constexpr int kKnobStep = 88;
-    inline constexpr int kScopeHeight = 92;
+    /** Between the groups of this panel: closer than elsewhere, so that two rows of knobs fit. */
+    inline constexpr int kRowGap = 12;
+    /** The tone row under the envelope knobs: smaller knobs, each centred in the column of
+        the knob above it, with its caption and value display centred on it. */
+    inline constexpr int kToneKnobSize = 44;
+    inline constexpr int kToneCaptionWidth = 84;
+    inline constexpr int kToneDisplayWidth = 76;
+    inline constexpr int kToneDisplayHeight = 20;
+    inline constexpr int kToneDisplayGap = 4;
 } // namespace synthesis
 
 namespace effects

@@ -52,6 +52,14 @@ namespace formats
     {
         return juce::String (v, 0);
     }
+
+    juce::String signedDecimal (float v, int decimals)
+    {
+        const auto magnitude = juce::String (std::abs (v), decimals);
+        if (magnitude.containsOnly ("0."))
+            return magnitude;
+        return (v < 0.0f ? "-" : "+") + magnitude;
+    }
 } // namespace formats
 
 } // namespace velatone

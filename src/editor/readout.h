@@ -55,6 +55,9 @@ namespace formats
     juce::String decimalComma (float v);
     /** Up to six significant digits, no trailing zeros: 60 gives "60", 60.5 gives "60.5". */
     juce::String general (float v);
+    /** `decimals` decimals with a point and a sign: 3 to one decimal gives "+3.0", -1.5 to two
+        gives "-1.50"; what shows as zero has no sign, so a value a hair below it gives "0.00". */
+    juce::String signedDecimal (float v, int decimals);
 } // namespace formats
 
 } // namespace velatone

@@ -53,6 +53,9 @@ namespace fontHeight
     inline constexpr float kCaption = 12.0f;
     /** The gate and rate values under the arpeggiator's knobs. */
     inline constexpr float kValue = 16.0f;
+    /** The text of a value display, and of the smaller ones under the synthesis panel's tone knobs. */
+    inline constexpr float kDisplay = 18.0f;
+    inline constexpr float kCompactDisplay = 14.0f;
 } // namespace fontHeight
 
 /** Gives a label its text, tooltip and a bold font in the label colour. */

@@ -19,7 +19,6 @@ namespace
     constexpr float kPillCornerRadius = 6.0f;
     constexpr float kToggleOutlineThickness = 2.0f;
     constexpr float kCaptionFontHeight = 11.0f;
-    constexpr float kValueFontHeight = 18.0f;
 
     constexpr float kScopeCornerRadius = 8.0f;
     constexpr float kScopeGridThickness = 1.0f;
@@ -161,7 +160,7 @@ void ValueDisplay::paint (juce::Graphics& g)
     g.fillRoundedRectangle (b, kPillCornerRadius);
 
     g.setColour (juce::Colour (palette::kText));
-    g.setFont (juce::Font (juce::FontOptions (kValueFontHeight, juce::Font::bold)));
+    g.setFont (juce::Font (juce::FontOptions (textHeight, juce::Font::bold)));
     g.drawText (text, b, juce::Justification::centred, true);
 }
 

@@ -2,6 +2,8 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include "editor/style.h"
+
 #include <vector>
 
 namespace velatone
@@ -80,6 +82,7 @@ public:
 
     juce::String text;
     juce::String tooltipText;
+    float textHeight = fontHeight::kDisplay;
 
 private:
     JUCE_LEAK_DETECTOR (ValueDisplay)

@@ -6,8 +6,9 @@
 
 namespace velatone
 {
-/** The synthesis panel: gain, attack and release with their values, the tone mode
-    and base note, and beside them the program, the tone duration and the scope.
+/** The synthesis panel: gain, attack and release with their values, under them
+    the tone's twist and its two frequency offsets with theirs, then the base note;
+    beside them the program, the tone mode, the tone duration and the scope.
 */
 class SynthesisPanel final : public Panel
 {
@@ -21,6 +22,7 @@ private:
     void layOut (juce::Rectangle<int> area) override;
 
     ParameterDisplay gainDisplay, attackDisplay, releaseDisplay, durationDisplay;
+    ParameterDisplay twistDisplay, rowOffsetDisplay, columnOffsetDisplay;
     WaveformDisplay scope;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SynthesisPanel)
