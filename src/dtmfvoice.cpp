@@ -55,7 +55,7 @@ DtmfVoice::ToneShape DtmfVoice::shapeFor (float twistDb, float rowOffsetPct, flo
 {
     // No twist and no offsets leave every factor at exactly 1: the nominal pair, to the bit.
     ToneShape s;
-    if (const auto twist = soundWithin (twistDb, kMaxTwistDb); twist != 0.0f)
+    if (const auto twist = soundWithin (twistDb, kMaxTwistDb); twist < 0.0f || twist > 0.0f)
     {
         // The louder tone rises as the quieter one falls, and the pair's peak stays
         // where it was: no twist can clip what the nominal pair does not.
