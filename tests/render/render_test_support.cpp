@@ -1,5 +1,9 @@
 #include "render_test_support.h"
 
+#include "render_app.h"
+
+#include <sstream>
+
 namespace velatone::test
 {
 namespace
@@ -22,6 +26,15 @@ RenderRun runRender (const juce::StringArray& args)
     run.output = child.readAllProcessOutput();
     if (child.waitForProcessToFinish (kRenderTimeoutMs))
         run.exitCode = (int) child.getExitCode();
+    return run;
+}
+
+RenderRun runRenderHere (const juce::StringArray& args)
+{
+    std::ostringstream out, err;
+    RenderRun run;
+    run.exitCode = render::runRenderer (args, out, err);
+    run.output = out.str() + err.str();
     return run;
 }
 
@@ -49,6 +62,59 @@ std::optional<WavFile> readWav (const juce::File& file)
     result.audio.setSize (result.numChannels, (int) reader->lengthInSamples);
     reader->read (&result.audio, 0, (int) reader->lengthInSamples, 0, true, true);
     return result;
+}
+
+namespace
+{
+    /** Amplitude at `hz` of samples already multiplied by a window whose sum is `windowSum`. */
+    double windowedAmplitude (const std::vector<double>& windowed, double windowSum, double hz, double sampleRate)
+    {
+        const auto coeff = 2.0 * std::cos (juce::MathConstants<double>::twoPi * hz / sampleRate);
+        double s1 = 0.0, s2 = 0.0;
+        for (const auto x : windowed)
+        {
+            const auto s0 = x + coeff * s1 - s2;
+            s2 = s1;
+            s1 = s0;
+        }
+        return 2.0 * std::sqrt (std::max (0.0, s1 * s1 + s2 * s2 - coeff * s1 * s2)) / windowSum;
+    }
+} // namespace
+
+MeasuredTone measureTone (const float* samples, int numSamples, double sampleRate, double nearHz, double spanPct)
+{
+    std::vector<double> windowed ((size_t) numSamples);
+    double windowSum = 0.0;
+    for (int i = 0; i < numSamples; ++i)
+    {
+        const auto w = 0.5 - 0.5 * std::cos (juce::MathConstants<double>::twoPi * (i + 0.5) / numSamples);
+        windowed[(size_t) i] = w * samples[i];
+        windowSum += w;
+    }
+    const auto amplitudeAt = [&] (double hz)
+    { return windowedAmplitude (windowed, windowSum, hz, sampleRate); };
+
+    constexpr double kScanStepHz = 0.25;
+    const auto span = nearHz * spanPct / 100.0;
+    MeasuredTone best { nearHz - span, 0.0 };
+    for (auto hz = nearHz - span; hz <= nearHz + span; hz += kScanStepHz)
+        if (const auto a = amplitudeAt (hz); a > best.amplitude)
+            best = { hz, a };
+
+    // Golden-section search on the main lobe's peak around the best step.
+    constexpr double kRefinedHz = 0.001;
+    const auto inverseGolden = (std::sqrt (5.0) - 1.0) / 2.0;
+    auto lo = best.hz - kScanStepHz, hi = best.hz + kScanStepHz;
+    while (hi - lo > kRefinedHz)
+    {
+        const auto a = hi - inverseGolden * (hi - lo), b = lo + inverseGolden * (hi - lo);
+        if (amplitudeAt (a) > amplitudeAt (b))
+            hi = b;
+        else
+            lo = a;
+    }
+    const auto hz = (lo + hi) / 2.0;
+    return { hz, amplitudeAt (hz) };
 }
 
 void RenderFolderTest::SetUp()

@@ -19,6 +19,9 @@ struct RenderRun
 /** Runs the velatone-render executable with `args` and waits for it. */
 RenderRun runRender (const juce::StringArray& args);
 
+/** The same in this process, which is quicker for tables of renders. */
+RenderRun runRenderHere (const juce::StringArray& args);
+
 /** A WAV file read back whole. */
 struct WavFile
 {
@@ -32,6 +35,18 @@ struct WavFile
 };
 
 std::optional<WavFile> readWav (const juce::File& file);
+
+/** A sine found in a recording: its frequency and peak amplitude (1.0 = full scale). */
+struct MeasuredTone
+{
+    double hz = 0.0;
+    double amplitude = 0.0;
+};
+
+/** The strongest sine within `spanPct` percent of `nearHz` in `samples`, by
+    Goertzel over a Hann window (whose side lobes keep a DTMF pair's other tone
+    out of the measure), scanned and then refined to a thousandth of a hertz. */
+MeasuredTone measureTone (const float* samples, int numSamples, double sampleRate, double nearHz, double spanPct = 3.0);
 
 /** A fresh folder per test for the renderer's files, removed afterwards. */
 class RenderFolderTest : public ::testing::Test

@@ -84,6 +84,29 @@ namespace
             BadInput { "twistNotANumber", { "-n", "1", "--verify", "--max-twist-high", "6dB" }, kUsage, "--max-twist-high needs a number" },
             BadInput { "twistInfinite", { "-n", "1", "--verify", "--max-twist-low", "inf" }, kUsage, "--max-twist-low needs a number" },
             BadInput { "badProfile", { "-n", "1", "--verify", "--profile", "30/30" }, kUsage, "not one of 40/40, 40/50, 65/65" },
+            BadInput { "levelAboveFullScale", { "-n", "1", "--level", "3.5", "-o", "@a.wav" }, kUsage, "the low tone at +3.50 dBm0 (--level 3.5) is above full scale: a full-scale sine is +3.14 dBm0" },
+            BadInput { "levelAboveOwnFullScale", { "-n", "1", "--level-high", "-1", "--dbm0-full-scale", "-2", "-o", "@a.wav" }, kUsage, "the high tone at -1.00 dBm0 (--level-high -1) is above full scale" },
+            BadInput { "twistAboveFullScale", { "-n", "1", "--level", "-5", "--twist", "12", "-o", "@a.wav" }, kUsage, "the high tone at +7.00 dBm0 (--level -5, --twist 12) is above full scale" },
+            BadInput { "twistWithBothLevels", { "-n", "1", "--level-low", "-10", "--level-high", "-8", "--twist", "2", "-o", "@a.wav" }, kUsage, "--twist cannot go with both --level-low and --level-high" },
+            BadInput { "twistWithLevelAndHigh", { "-n", "1", "--level", "-10", "--level-high", "-8", "--twist", "2", "-o", "@a.wav" }, kUsage, "leave out one of --level and --twist" },
+            BadInput { "twistOutsideRange", { "-n", "1", "--twist", "21", "-o", "@a.wav" }, kUsage, "--twist 21 is outside its range -20 to 20 dB" },
+            BadInput { "offsetOutsideRange", { "-n", "1", "--offset-low", "-10.5", "-o", "@a.wav" }, kUsage, "--offset-low -10.5 is outside its range -10 to 10 %" },
+            BadInput { "offsetNotANumber", { "-n", "1", "--offset-high", "2%", "-o", "@a.wav" }, kUsage, "--offset-high needs a number" },
+            BadInput { "levelNotANumber", { "-n", "1", "--level", "loud", "-o", "@a.wav" }, kUsage, "--level needs a number" },
+            BadInput { "levelTooQuiet", { "-n", "1", "--level-low", "-120", "-o", "@a.wav" }, kUsage, "--level-low -120 is below -100 dBm0" },
+            BadInput { "fullScaleOutsideRange", { "-n", "1", "--dbm0-full-scale", "12", "-o", "@a.wav" }, kUsage, "--dbm0-full-scale 12 is outside its range" },
+            BadInput { "pairWouldClip", { "-n", "1", "--level", "-4", "-o", "@a.wav" }, kUsage, "would peak together at 0.879 of full scale and clip: with outputGain 0.80" },
+            BadInput { "levelsWithSilentGain", { "-n", "1", "--level", "-20", "--set", "outputGain=0", "-o", "@a.wav" }, kUsage, "the tone levels need an outputGain of at least 0.05" },
+            BadInput { "snrNotANumber", { "-n", "1", "--snr", "high", "-o", "@a.wav" }, kUsage, "--snr needs a number" },
+            BadInput { "snrOutsideRange", { "-n", "1", "--snr", "-30", "-o", "@a.wav" }, kUsage, "--snr -30 is outside its range -20 to 100 dB" },
+            BadInput { "breakLongerThanTone", { "-n", "12", "--tone-ms", "50", "--break-ms", "50", "-o", "@a.wav" }, kUsage, "--break-ms 50 must be shorter than every tone: the tone at 0.0 ms lasts 50.0 ms" },
+            BadInput { "breakNegative", { "-n", "1", "--break-ms", "-1", "-o", "@a.wav" }, kUsage, "--break-ms -1 is outside its range 0 to 60000 ms" },
+            BadInput { "interferenceWithoutLevel", { "-n", "1", "--interference", "50", "-o", "@a.wav" }, kUsage, "--interference needs HZ:DBM0" },
+            BadInput { "interferenceNotANumber", { "-n", "1", "--interference", "hum:-40", "-o", "@a.wav" }, kUsage, "--interference's frequency needs a number" },
+            BadInput { "interferenceAboveNyquist", { "-n", "1", "--interference", "4000:-40", "--sample-rate", "8000", "-o", "@a.wav" }, kUsage, "the frequency must be below half the sample rate, 4000 Hz" },
+            BadInput { "interferenceAboveFullScale", { "-n", "1", "--interference", "50:4", "-o", "@a.wav" }, kUsage, "the level is above full scale, +3.14 dBm0" },
+            BadInput { "unknownCodec", { "-n", "1", "--codec", "opus", "-o", "@a.wav" }, kUsage, "--codec opus is not one of pcmu, pcma, g726-32, gsm, none" },
+            BadInput { "unknownReceiver", { "-n", "1", "--verify-with", "goertzel" }, kUsage, "--verify-with goertzel is not spandsp" },
             BadInput { "exactAndSequencer", { "-n", "1", "--tone-ms", "80", "--tempo", "100", "-o", "@a.wav" }, kUsage, "--tone-ms and --gap-ms" },
             BadInput { "sequencerTooLong", { "-n", "123456789012345678", "--sequencer", "-o", "@a.wav" }, kUsage, "at most 16 steps" },
             BadInput { "nothingToDo", { "-n", "1" }, kUsage, "nothing to do", false },
@@ -103,7 +126,9 @@ namespace
         EXPECT_EQ (run.exitCode, 0);
         for (const auto* option : { "--number", "--tone-ms", "--gap-ms", "--sequencer", "--tempo", "--rate", "--gate", "--swing", "--play-mode",
                                     "--program", "--mode", "--dial-tone", "--set", "--state", "--save-state", "--output", "--bits",
-                                    "--encoding", "--format", ".ulaw", ".alaw", ".sln", ".gsm", "--max-twist-high", "--max-twist-low", "--sample-rate", "--channels", "--midi-out", "--seed", "--verify", "--profile", "Exit status" })
+                                    "--encoding", "--format", ".ulaw", ".alaw", ".sln", ".gsm", "--max-twist-high", "--max-twist-low", "--sample-rate", "--channels", "--midi-out", "--seed", "--verify", "--profile", "Exit status",
+                                    "--level", "--level-low", "--level-high", "--twist", "--offset-low", "--offset-high", "--dbm0-full-scale", "+3.14 dBm0", "+3.17",
+                                    "--snr", "--break-ms", "--interference", "--codec", "g726-32", "--verify-with spandsp" })
             EXPECT_TRUE (run.output.contains (option)) << option;
     }
 

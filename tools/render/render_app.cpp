@@ -5,9 +5,11 @@
 #include "render_engine.h"
 #include "render_output.h"
 #include "state_reader.h"
+#include "telephony/spandsp_receiver.h"
 
 #include <cstdio>
 #include <cstring>
+#include <limits>
 #include <optional>
 
 namespace velatone::render
@@ -43,6 +45,85 @@ namespace
         return match;
     }
 
+    /** Prints what spandsp's receiver heard; returns true when it decoded `expected`. */
+    bool reportSecondOpinion (const juce::String& decoded, const juce::String& expected, std::ostream& out)
+    {
+        const telephony::DtmfReceiverOptions limits;
+        out << "verify-with spandsp: decoded with spandsp's receiver (the row tone up to " << limits.twistDb << " dB louder, the column tone up to "
+            << limits.reverseTwistDb << " dB louder, each at least " << limits.thresholdDbm0 << " dBm0)\n";
+        out << "spandsp decoded:  " << decoded << "\n";
+        const auto match = decoded == expected;
+        out << "verify-with spandsp: " << (match ? "ok" : "FAILED, the digits differ") << "\n";
+        return match;
+    }
+
+    /** Where the finished audio goes, block by block: the file, and a mono mix
+        for the receivers. */
+    class FinishedAudio
+    {
+    public:
+        FinishedAudio (std::optional<AudioFileOutput>& f, bool keepMono, juce::int64 length)
+            : file (f)
+            , mixMono (keepMono)
+        {
+            if (mixMono)
+                mono.reserve ((size_t) length);
+        }
+
+        void take (const juce::AudioBuffer<float>& block, int numSamples)
+        {
+            if (file)
+                file->write (block, numSamples);
+            if (! mixMono)
+                return;
+
+            const auto gain = 1.0f / (float) block.getNumChannels();
+            for (int i = 0; i < numSamples; ++i)
+            {
+                auto sum = 0.0f;
+                for (int ch = 0; ch < block.getNumChannels(); ++ch)
+                    sum += block.getSample (ch, i);
+                mono.push_back (sum * gain);
+            }
+        }
+
+        /** The whole render at once, in pieces that keep the file's buffers small. */
+        void takeWhole (juce::AudioBuffer<float>& audio)
+        {
+            constexpr int kPiece = 8192;
+            for (int start = 0; start < audio.getNumSamples(); start += kPiece)
+            {
+                const auto n = std::min (kPiece, audio.getNumSamples() - start);
+                const juce::AudioBuffer<float> piece (audio.getArrayOfWritePointers(), audio.getNumChannels(), start, n);
+                take (piece, n);
+            }
+        }
+
+        std::vector<float> mono;
+
+    private:
+        std::optional<AudioFileOutput>& file;
+        bool mixMono;
+    };
+
+    /** The impairments need the whole render at once: the noise is scaled to the
+        tones' power, and a codec works on whole channels. */
+    juce::AudioBuffer<float> wholeRenderBuffer (const Renderer& renderer)
+    {
+        if (renderer.lengthInSamples() > std::numeric_limits<int>::max())
+            throw RenderError (exitUsage, "the render is too long for --snr, --break-ms, --interference and --codec, which hold all of it in memory");
+        return juce::AudioBuffer<float> (renderer.numChannels(), (int) renderer.lengthInSamples());
+    }
+
+    juce::Random lineNoiseSource (const RenderOptions& options)
+    {
+        // Apart from the plug-in's own noise, which draws from the seed itself.
+        constexpr juce::int64 kLineNoiseSalt = 0x4c696e65; // "Line"
+        if (options.seed)
+            return juce::Random (*options.seed ^ kLineNoiseSalt);
+        return {};
+    }
+
     int run (const juce::StringArray& args, std::ostream& out, std::ostream& err)
     {
         const auto options = parseCommandLine (args);
@@ -67,36 +148,51 @@ namespace
         if (options.saveStateFile != juce::File())
             stateFile.emplace (options.saveStateFile);
 
-        std::vector<float> mono;
-        if (options.verify)
-            mono.reserve ((size_t) renderer.lengthInSamples());
+        FinishedAudio finished (audioFile, options.verify, renderer.lengthInSamples());
+        std::optional<juce::AudioBuffer<float>> whole;
+        if (options.line.any())
+            whole = wholeRenderBuffer (renderer);
 
         ProgressBar progress;
+        int rendered = 0;
         renderer.render (
             [&] (const juce::AudioBuffer<float>& block, int numSamples)
             {
-                if (audioFile)
-                    audioFile->write (block, numSamples);
-                if (options.verify)
+                if (! whole)
                 {
-                    const auto gain = 1.0f / (float) block.getNumChannels();
-                    for (int i = 0; i < numSamples; ++i)
-                    {
-                        auto sum = 0.0f;
-                        for (int ch = 0; ch < block.getNumChannels(); ++ch)
-                            sum += block.getSample (ch, i);
-                        mono.push_back (sum * gain);
-                    }
+                    finished.take (block, numSamples);
+                    return;
                 }
+                for (int ch = 0; ch < block.getNumChannels(); ++ch)
+                    whole->copyFrom (ch, rendered, block, ch, 0, numSamples);
+                rendered += numSamples;
             },
             [&progress] (double fraction)
             { progress.update (fraction); });
 
-        auto verified = true;
+        if (whole)
+        {
+            auto random = lineNoiseSource (options);
+            applyLineImpairments (*whole, options.sampleRate, renderer.heldNotes(), options.line, options.tones.fullScaleDbm0, random);
+            finished.takeWhole (*whole);
+        }
+
+        juce::StringArray failedReceivers;
         if (options.verify)
         {
+            const auto& mono = finished.mono;
+            const auto expected = renderer.expectedLabels();
             const auto result = detectDtmf (mono.data(), mono.size(), options.sampleRate, options.profile, options.receiverLimits);
-            verified = reportVerification (result, options, renderer.expectedLabels(), out);
+            if (! reportVerification (result, options, expected, out))
+                failedReceivers.add ("the renderer's own");
+            if (options.verifyWithSpandsp)
+            {
+                if (mono.size() > (size_t) std::numeric_limits<int>::max())
+                    throw RenderError (exitUsage, "the render is too long for spandsp's receiver");
+                const auto heard = telephony::SpandspDtmfReceiver().decode (mono.data(), (int) mono.size(), options.sampleRate);
+                if (! reportSecondOpinion (juce::String (heard), expected, out))
+                    failedReceivers.add ("spandsp's");
+            }
         }
 
         if (midiFile)
@@ -111,9 +207,9 @@ namespace
         if (stateFile)
             stateFile->commit();
 
-        if (! verified)
+        if (! failedReceivers.isEmpty())
         {
-            err << "velatone-render: the decoded digits differ from the number\n";
+            err << "velatone-render: the decoded digits differ from the number (" << failedReceivers.joinIntoString (" and ") << " receiver)\n";
             return exitVerifyMismatch;
         }
         return exitOk;

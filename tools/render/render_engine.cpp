@@ -6,6 +6,7 @@
 #include "state_reader.h"
 
 #include <cmath>
+#include <map>
 
 namespace velatone::render
 {
@@ -82,6 +83,11 @@ Renderer::Renderer (const RenderOptions& options)
 
     for (const auto& setting : options.settings)
         applySetting (setting);
+
+    // The tones' levels are reckoned with the output gain that the program, the
+    // state and the settings leave, and the velocity that every key is played at.
+    if (options.tones.any())
+        processor->setToneCalibration (toneShapeFor (options.tones, juce::MidiMessage::noteOn (1, 0, kKeyVelocity).getFloatVelocity(), plain (params::outputGain)));
 
     const auto wantDialTone = options.dialToneSeconds > 0.0 || plain (params::dialToneOn) > 0.5f;
     setPlain (params::dialToneOn, 0.0f);
@@ -404,6 +410,32 @@ void Renderer::render (const AudioSink& sink, const ProgressCallback& progress)
         if (progress)
             progress ((double) pos / (double) totalSamples);
     }
+}
+
+std::vector<SampleSpan> Renderer::heldNotes() const
+{
+    std::vector<SampleSpan> spans;
+    std::map<int, size_t> open; // note number -> its span, while held
+    for (const auto& e : emitted)
+    {
+        const auto note = e.message.getNoteNumber();
+        if (e.message.isNoteOn())
+        {
+            if (const auto it = open.find (note); it != open.end())
+                spans[it->second].end = e.sample; // struck again while held: the voice starts anew
+            open[note] = spans.size();
+            spans.push_back ({ e.sample, totalSamples });
+        }
+        else if (e.message.isNoteOff())
+        {
+            if (const auto it = open.find (note); it != open.end())
+            {
+                spans[it->second].end = e.sample;
+                open.erase (it);
+            }
+        }
+    }
+    return spans;
 }
 
 juce::String Renderer::expectedLabels() const

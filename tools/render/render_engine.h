@@ -50,6 +50,10 @@ public:
     /** The note events the processor sent during the last render. */
     const std::vector<RenderedEvent>& midiOut() const noexcept { return emitted; }
 
+    /** Where a key was held in the last render, from each note-on to its
+        note-off (or the end), in order of their starts. */
+    std::vector<SampleSpan> heldNotes() const;
+
     /** The labels a receiver should decode from the last render: the number's
         keys, in the order the sequencer played them when it did not play forward. */
     juce::String expectedLabels() const;

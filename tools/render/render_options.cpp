@@ -13,6 +13,9 @@ namespace
     constexpr double kMaxDialToneSeconds = 600.0;
     constexpr double kMaxToneMs = 60000.0;
     constexpr double kMaxTwistLimitDb = 20.0;
+    constexpr double kMaxFullScaleDbm0 = 10.0;
+    constexpr double kMinSnrDb = -20.0;
+    constexpr double kMaxSnrDb = 100.0;
 
     [[noreturn]] void usageError (const juce::String& message) { throw RenderError (exitUsage, message); }
 
@@ -119,6 +122,47 @@ namespace
         usageError ("--bits " + bits + " is not one of 16, 24, 32 (32 is floating point)");
     }
 
+    /** A level in dBm0; whether it is above full scale depends on --dbm0-full-scale, which may come later. */
+    double parseLevel (const juce::String& option, const juce::String& text)
+    {
+        const auto value = parseNumber (option, text);
+        if (value < kMinLevelDbm0)
+            usageError (option + " " + text + " is below " + juce::String (kMinLevelDbm0) + " dBm0, the quietest level the renderer sets");
+        return value;
+    }
+
+    Interference interferenceOf (const juce::String& text)
+    {
+        if (! text.containsChar (':'))
+            usageError ("--interference needs HZ:DBM0, for example 50:-40, not \"" + text + "\"");
+        const auto hz = parseNumber ("--interference's frequency", text.upToFirstOccurrenceOf (":", false, false));
+        const auto dbm0 = parseLevel ("--interference's level", text.fromFirstOccurrenceOf (":", false, false));
+        if (hz <= 0.0)
+            usageError ("--interference " + text + ": the frequency must be above 0 Hz");
+        return { hz, dbm0 };
+    }
+
+    telephony::Codec codecNamed (const juce::String& name)
+    {
+        if (const auto codec = telephony::parseCodec (name.toLowerCase().toStdString()))
+            return *codec;
+        usageError ("--codec " + name + " is not one of pcmu, pcma, g726-32, gsm, none");
+    }
+
+    /** What needs the whole command line: the tones' levels against full scale,
+        the interference against it and against the sample rate. */
+    void checkLevels (const RenderOptions& o)
+    {
+        resolveToneLevels (o.tones);
+        if (const auto& i = o.line.interference)
+        {
+            if (i->dbm0 > o.tones.fullScaleDbm0)
+                usageError (juce::String::formatted ("--interference %g:%g: the level is above full scale, %+.2f dBm0 (--dbm0-full-scale)", i->hz, i->dbm0, o.tones.fullScaleDbm0));
+            if (i->hz >= o.sampleRate / 2.0)
+                usageError (juce::String::formatted ("--interference %g:%g: the frequency must be below half the sample rate, %g Hz", i->hz, i->dbm0, o.sampleRate / 2.0));
+        }
+    }
+
     bool hasDialableCharacter (const juce::String& number)
     {
         for (auto p = number.getCharPointer(); ! p.isEmpty();)
@@ -211,8 +255,38 @@ RenderOptions parseCommandLine (const juce::StringArray& args)
                 usageError ("--seed needs a whole number, not \"" + text + "\"");
             o.seed = text.getLargeIntValue();
         }
+        else if (name == "--level")
+            o.tones.level = parseLevel (name, reader.value());
+        else if (name == "--level-low")
+            o.tones.lowLevel = parseLevel (name, reader.value());
+        else if (name == "--level-high")
+            o.tones.highLevel = parseLevel (name, reader.value());
+        else if (name == "--twist")
+            o.tones.twistDb = parseInRange (name, reader.value(), -kMaxTwistDb, kMaxTwistDb, " dB");
+        else if (name == "--offset-low")
+            o.tones.lowOffsetPct = parseInRange (name, reader.value(), -kMaxOffsetPct, kMaxOffsetPct, " %");
+        else if (name == "--offset-high")
+            o.tones.highOffsetPct = parseInRange (name, reader.value(), -kMaxOffsetPct, kMaxOffsetPct, " %");
+        else if (name == "--dbm0-full-scale")
+            o.tones.fullScaleDbm0 = parseInRange (name, reader.value(), -kMaxFullScaleDbm0, kMaxFullScaleDbm0, " dB");
+        else if (name == "--snr")
+            o.line.snrDb = parseInRange (name, reader.value(), kMinSnrDb, kMaxSnrDb, " dB");
+        else if (name == "--break-ms")
+            o.line.breakMs = parseInRange (name, reader.value(), 0.0, kMaxToneMs, " ms");
+        else if (name == "--interference")
+            o.line.interference = interferenceOf (reader.value());
+        else if (name == "--codec")
+            o.line.codec = codecNamed (reader.value());
         else if (name == "--verify")
             o.verify = true;
+        else if (name == "--verify-with")
+        {
+            const auto receiver = reader.value();
+            if (receiver.toLowerCase() != "spandsp")
+                usageError ("--verify-with " + receiver + " is not spandsp, the one other receiver");
+            o.verify = true;
+            o.verifyWithSpandsp = true;
+        }
         else if (name == "--profile")
         {
             const auto profile = reader.value();
@@ -248,6 +322,7 @@ RenderOptions parseCommandLine (const juce::StringArray& args)
     o.sampleRate = plan.sampleRate;
     o.numChannels = plan.numChannels;
     o.outputNotice = plan.notice;
+    checkLevels (o);
 
     if (o.audioFile == juce::File() && o.midiFile == juce::File() && o.saveStateFile == juce::File() && ! o.verify)
         usageError ("nothing to do: give -o FILE.wav, --midi-out FILE.mid, --save-state FILE or --verify");
@@ -297,6 +372,45 @@ The sound
                         "Save current state..." writes it)
   --save-state FILE     write the state the render used
 
+The tones: levels at the output, as a receiver measures them, in dBm0. A
+full-scale sine is +3.14 dBm0 (G.711 mu-law's reference; A-law's is +3.17).
+Without these options each tone plays at the plug-in's usual level.
+  --level DBM0          both tones at this level
+  --level-low DBM0      the low (row) tone at this level, over --level
+  --level-high DBM0     the high (column) tone at this level, over --level
+  --twist DB            the high tone this many dB above the low tone, -20 to 20:
+                        it sets the tone that no option names, the high tone at
+                        the low tone's level plus DB, or with --level-high alone
+                        the low tone at the high tone's level less DB. It cannot
+                        go with both --level-low and --level-high, nor with
+                        --level-high and --level. Alone, it twists the pair as
+                        the plug-in's Twist does, the pair's peak unchanged.
+  --offset-low PCT      the low tone this many percent off its nominal frequency,
+                        -10 to 10 (the plug-in's Row Offset stops at 5)
+  --offset-high PCT     the same for the high tone (Column Offset)
+  --dbm0-full-scale DB  the level of a full-scale sine, -10 to 10 (default 3.14)
+
+A level above full scale is refused, and so is a pair whose peaks together pass
+what the line carries: full scale, or the output gain if that is lower (the line
+clips at full scale before its gain). The levels count the output gain that
+--program, --state and --set leave; the line chain's other effects (noise,
+saturation, phone filter, bit depth, width) act after the tones, as in the
+plug-in, so the levels are exact under "Clean".
+
+The line: after the plug-in's line chain, in this order: break, interference,
+noise, codec. Noise and interference are the same on every channel, as on the
+one line; --seed makes the noise reproducible. These hold the whole render in
+memory.
+  --break-ms MS         a silence of exactly MS in the middle of every tone (from
+                        its key's press to its release); shorter than every tone
+  --interference HZ:DBM0  one sine at HZ (below half the sample rate) and DBM0
+                        over the whole render, for example 50:-40
+  --snr DB              white (Gaussian) noise over the whole render, DB below
+                        the tones' mean power while they sound, -20 to 100
+  --codec NAME          pcmu, pcma, g726-32 or gsm: the finished signal goes
+                        down to 8000 Hz, through the codec and back up to the
+                        output's rate (at 8000 Hz it stays there); or none
+
 The output
   -o, --output FILE     the audio file: WAV, or by its extension a raw telephone
                         file: .ulaw (mu-law), .alaw (A-law), .sln (signed 16-bit
@@ -313,16 +427,20 @@ The output
                         as telephone servers take them (a line on standard error
                         says so); gsm and raw files are 8000 Hz mono only
   --midi-out FILE       a standard MIDI file of the notes the processor played
-  --seed N              makes noise, random play order and detuning reproducible
-                        bit for bit; without it every render differs where the
-                        sound is random
+  --seed N              makes noise (the plug-in's and --snr's), random play order
+                        and detuning reproducible bit for bit; without it every
+                        render differs where the sound is random
 
 The check
   --verify              decode the rendered audio with the renderer's own DTMF
                         receiver; print each digit with its tone and gap lengths,
                         frequency errors and twist; fail when the digits differ
                         from the number (in the order the sequencer played them).
-                        It hears the audio as rendered, before the file's coding.
+                        It hears the audio after the line's impairments and
+                        codec, before the file's own coding.
+  --verify-with spandsp also decode it with spandsp's receiver (at its own
+                        twist limits), print both, and fail when either hears
+                        other digits; implies --verify
   --profile NAME        the receiver's minimum tone/pause in ms: 40/40 (default),
                         40/50 or 65/65
   --max-twist-high DB   how much louder the high (column) tone may be than the
@@ -341,13 +459,16 @@ Exit status
      range, a number with no dialable character
   3  the state file cannot be read or is not a saved state
   4  an output file cannot be written
-  5  --verify decoded other digits than the number
+  5  --verify (or either receiver of --verify-with) decoded other digits
+     than the number
 
 Examples
   velatone-render -n "+1 (555) 0199" -o number.wav --verify
   velatone-render -n 5551234 --program "Phone Line" --mode spec --seed 7 -o line.wav
   velatone-render -n "12#" --tempo 140 --rate 1/16 --midi-out keys.mid -o keys.wav
   velatone-render -n 5550199 --program "Phone Line" -o prompt.ulaw --verify
+  velatone-render -n 123A456B789C*0#D --level -10 --twist 4 --offset-low -1.5 \
+      --snr 20 --codec gsm -o line.wav --verify-with spandsp
 )";
 }
 } // namespace velatone::render

@@ -1,7 +1,9 @@
 #pragma once
 
 #include "dtmf_detector.h"
+#include "line_impairments.h"
 #include "output_format.h"
+#include "tone_levels.h"
 
 #include <juce_core/juce_core.h>
 
@@ -67,7 +69,11 @@ struct RenderOptions
     juce::String outputNotice; // what the renderer chose for a telephone format, for standard error
     std::optional<juce::int64> seed;
 
+    ToneRequest tones;
+    LineImpairments line;
+
     bool verify = false;
+    bool verifyWithSpandsp = false; // a second opinion from spandsp's receiver
     ReceiverProfile profile = kReceiverProfiles[0];
     ReceiverLimits receiverLimits;
 

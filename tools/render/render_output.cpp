@@ -122,6 +122,10 @@ AudioFileOutput::AudioFileOutput (const juce::File& target, const OutputFormat& 
     sndfile.reset (sf_open (file.temporaryFile().getFullPathName().toRawUTF8(), SFM_WRITE, &info));
     if (sndfile == nullptr)
         outputError (target, sf_strerror (nullptr));
+
+    // A floating-point WAV file would carry a peak chunk stamped with the time
+    // of writing, and two renders of one seed would then differ in their bytes.
+    sf_command (sndfile.get(), SFC_SET_ADD_PEAK_CHUNK, nullptr, SF_FALSE);
 }
 
 AudioFileOutput::~AudioFileOutput() = default;
