@@ -72,20 +72,25 @@ void Processor::initSynth()
     synth.addSound (sound);
 }
 
-void Processor::prepareVoice (DtmfVoice& voice)
-{
-    voice.setBaseMidiNote (baseNote());
-    voice.setEnvelopeTimes (views.tone.attackMs.get(), views.tone.releaseMs.get());
-    voice.setIntonationCents (views.tone.intonationCents.get());
-    const auto& tone = views.tone;
-    voice.setToneShape (toneCalibration.value_or (DtmfVoice::shapeFor (tone.twistDb.get(), tone.rowOffsetPct.get(), tone.columnOffsetPct.get())));
-}
-
 void Processor::refreshVoiceParams()
 {
+    // Read once for all the voices.
+    const auto& tone = views.tone;
+    const auto base = baseNote();
+    const auto attackMs = tone.attackMs.get(), releaseMs = tone.releaseMs.get();
+    const auto intonation = tone.intonationCents.get();
+    const auto shape = toneCalibration ? *toneCalibration
+                                       : DtmfVoice::shapeFor (tone.twistDb.get(), tone.rowOffsetPct.get(), tone.columnOffsetPct.get());
+
     for (auto* voice : voices)
-        if (voice != nullptr)
-            prepareVoice (*voice);
+    {
+        if (voice == nullptr)
+            continue;
+        voice->setBaseMidiNote (base);
+        voice->setEnvelopeTimes (attackMs, releaseMs);
+        voice->setIntonationCents (intonation);
+        voice->setToneShape (shape);
+    }
 }
 
 int Processor::baseNote() const noexcept
@@ -117,13 +122,9 @@ void Processor::prepareToPlay (double sampleRate, int maximumBlockSize)
     sanitizeParameters (false);
 
     for (auto* voice : voices)
-    {
         if (voice != nullptr)
-        {
             voice->prepare (spec);
-            prepareVoice (*voice);
-        }
-    }
+    refreshVoiceParams();
 
     dialTone.prepare (spec);
     lineChain.prepare (spec, phoneFilterFrequencies());

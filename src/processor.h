@@ -205,7 +205,6 @@ private:
     //==============================================================================
     void initSynth();
     void refreshVoiceParams();
-    void prepareVoice (DtmfVoice& voice);
 
     void requestDialToneSwitchOff (bool onMessageThread);
     bool audioThreadRequestsPending() const noexcept;

@@ -250,7 +250,8 @@ TEST_F (ProcessorTest, MessageThreadCallsWhileAudioRunsStaySafe)
             setPlainValue ("dialToneOn", 1.0f);
         processor->setKeepDialToneOn (i % 2 == 0);
         (void) processor->isKeyActive (i % 16);
-        dispatchMessages (1);
+        // Only the loop's turn: the running audio thread leaves new requests all the time.
+        test::dispatchMessages (1);
     }
 
     stop.store (true);

@@ -239,3 +239,32 @@ TEST_F (ProcessorTest, AProgramChosenWhilePlayingStaysChosen)
     EXPECT_EQ (reverted, 0) << "programs switched back by the audio thread";
 }
 } // namespace velatone::test
+
+namespace velatone::test
+{
+// The hand-over thread sleeps until the block rings: a ring wakes one wait,
+// however often it was rung before that wait, and no ring wakes none, so the
+// thread neither misses a request nor spins on stale rings.
+TEST (Doorbell, EveryRingWakesOneWaitAndNoRingWakesNone)
+{
+    Doorbell bell;
+    EXPECT_FALSE (bell.waitForRing (1)) << "nothing rang";
+
+    bell.ring();
+    EXPECT_TRUE (bell.waitForRing (1000));
+    EXPECT_FALSE (bell.waitForRing (1)) << "one ring, one wake-up";
+
+    for (int i = 0; i < 100; ++i)
+        bell.ring();
+    EXPECT_TRUE (bell.waitForRing (1000));
+    EXPECT_FALSE (bell.waitForRing (1)) << "rings before a wake-up count once";
+
+    // A ring from another thread wakes a wait that is already asleep.
+    std::thread ringer ([&bell]
+                        {
+                            std::this_thread::sleep_for (std::chrono::milliseconds (20));
+                            bell.ring(); });
+    EXPECT_TRUE (bell.waitForRing (10000));
+    ringer.join();
+}
+} // namespace velatone::test
