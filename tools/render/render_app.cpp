@@ -5,6 +5,7 @@
 #include "render_engine.h"
 #include "render_output.h"
 #include "state_reader.h"
+#include "suite/suite_command.h"
 #include "telephony/spandsp_receiver.h"
 
 #include <cstdio>
@@ -126,6 +127,9 @@ namespace
 
     int run (const juce::StringArray& args, std::ostream& out, std::ostream& err)
     {
+        if (suite::isSuiteCommand (args))
+            return suite::runSuiteCommand (args, out, err);
+
         const auto options = parseCommandLine (args);
         if (options.showHelp)
         {

@@ -448,6 +448,29 @@ The check
   --max-twist-low DB    how much louder the low (row) tone may be than the high
                         (column) tone, 0 to 20 (default 4)
 
+Receiver test suites: files that sweep each property of the signal across the
+limits a DTMF receiver must meet, and the verdict each should get.
+  --suite NAME -o DIR   write the suite NAME (q24) to DIR: 8000 Hz mono 16-bit WAV
+                        files, each with all sixteen keys, in a folder per codec
+                        (none, pcmu, pcma, gsm), and manifest.csv and
+                        manifest.json with one row per file: the property varied,
+                        its value, the keys, the verdict ("accept", "reject", or
+                        "either" between the limits) and the renderer's options
+                        that make the file
+  --suite NAME --describe   print the limits that decide the verdicts
+  --evaluate DIR --receiver RECEIVER
+                        run a receiver over the suite in DIR and print, per
+                        property, what it heard of each file, where it accepted
+                        and rejected against the limits, and every file whose
+                        result contradicts its verdict. RECEIVER is own (the
+                        renderer's receiver), spandsp (spandsp's), each set to the
+                        suite's limits, or cmd:COMMAND, a program run with the
+                        file's path as its last argument (no shell is involved:
+                        quote words with spaces) that prints the keys it heard
+                        on standard output, separated by nothing, spaces, commas
+                        or lines
+  --jobs N              how many files to hear at once (default: one per core)
+
 Files are written whole or not at all: each goes to a temporary file that is
 renamed at the end. A progress bar appears on standard error when a render takes
 longer than a second and standard error is a terminal.
@@ -457,10 +480,11 @@ Exit status
   1  unexpected failure
   2  bad command line: unknown option, bad value, value outside a parameter's
      range, a number with no dialable character
-  3  the state file cannot be read or is not a saved state
+  3  the state file cannot be read or is not a saved state; --evaluate: no
+     manifest, or one this renderer cannot read
   4  an output file cannot be written
   5  --verify (or either receiver of --verify-with) decoded other digits
-     than the number
+     than the number; --evaluate: the receiver contradicts a verdict
 
 Examples
   velatone-render -n "+1 (555) 0199" -o number.wav --verify
@@ -469,6 +493,7 @@ Examples
   velatone-render -n 5550199 --program "Phone Line" -o prompt.ulaw --verify
   velatone-render -n 123A456B789C*0#D --level -10 --twist 4 --offset-low -1.5 \
       --snr 20 --codec gsm -o line.wav --verify-with spandsp
+  velatone-render --suite q24 -o q24 && velatone-render --evaluate q24 --receiver spandsp
 )";
 }
 } // namespace velatone::render

@@ -1,0 +1,248 @@
+#include "evaluate.h"
+
+#include "progress.h"
+#include "render_options.h"
+
+#include <atomic>
+#include <cmath>
+#include <map>
+#include <thread>
+
+namespace velatone::render::suite
+{
+namespace
+{
+    constexpr int kCellWidth = 10;
+
+    juce::String text (std::string_view s) { return juce::String (s.data(), s.size()); }
+
+    juce::String cell (const Outcome& o)
+    {
+        juce::String t;
+        switch (o.result)
+        {
+            case Result::accepted: t = "accept"; break;
+            case Result::rejected: t = "reject"; break;
+            case Result::other: t = "other"; break;
+            case Result::failed: t = "failed"; break;
+        }
+        return (o.contradicts ? t + "!" : t).paddedRight (' ', kCellWidth);
+    }
+
+    juce::String withUnit (double value, const juce::String& unit) { return valueText (value) + (unit == "%" ? unit : " " + unit); }
+
+    /** One sweep's files through each codec, in the sweep's order, the codecs in the manifest's order. */
+    using Sweeps = std::vector<std::pair<juce::String, std::vector<size_t>>>;
+
+    /** Where the receiver accepted and rejected on one side of the reference:
+        `order` runs from the value nearest the reference outwards. */
+    juce::String sideSummary (const std::vector<size_t>& order, const std::vector<SuiteFile>& files, const std::vector<Outcome>& outcomes,
+                              const PropertyLimits& limits, bool below)
+    {
+        const auto unit = files[order.front()].unit;
+        std::optional<double> acceptedTo, rejectedFrom;
+        for (auto i : order)
+        {
+            if (outcomes[i].result != Result::accepted)
+                break;
+            acceptedTo = files[i].value;
+        }
+        for (auto it = order.rbegin(); it != order.rend(); ++it)
+        {
+            if (outcomes[*it].result != Result::rejected)
+                break;
+            rejectedFrom = files[*it].value;
+        }
+
+        const auto acceptLimit = below ? limits.acceptFrom : limits.acceptTo;
+        const auto rejectLimit = below ? limits.rejectAtOrBelow : limits.rejectAtOrAbove;
+        juce::String s = acceptedTo ? "accepted to " + withUnit (*acceptedTo, unit) : juce::String ("accepted nothing");
+        if (std::abs (acceptLimit) < 999.0)
+            s << " (must: " << withUnit (acceptLimit, unit) << ")";
+        s << ", " << (rejectedFrom ? "rejected from " + withUnit (*rejectedFrom, unit) : juce::String ("rejected nothing"));
+        if (rejectLimit)
+            s << " (must: " << withUnit (*rejectLimit, unit) << ")";
+        return s;
+    }
+
+    void printProperty (const PropertyLimits& limits, const Sweeps& byCodec, const std::vector<SuiteFile>& files, const std::vector<Outcome>& outcomes,
+                        std::ostream& out)
+    {
+        const auto& first = byCodec.front().second;
+        out << "\n"
+            << text (limits.property) << ": " << text (limits.meaning) << " (" << text (limits.unit) << ")\n";
+        out << "  " << juce::String ("value").paddedLeft (' ', 8) << "  " << juce::String ("verdict").paddedRight (' ', kCellWidth);
+        for (const auto& [codec, sweep] : byCodec)
+            out << codec.paddedRight (' ', kCellWidth);
+        out << "\n";
+        for (size_t r = 0; r < first.size(); ++r)
+        {
+            const auto& f = files[first[r]];
+            out << "  " << valueText (f.value).paddedLeft (' ', 8) << "  " << text (nameOf (f.verdict)).paddedRight (' ', kCellWidth);
+            for (const auto& [codec, sweep] : byCodec)
+                out << (r < sweep.size() ? cell (outcomes[sweep[r]]) : juce::String().paddedRight (' ', kCellWidth));
+            out << "\n";
+        }
+
+        for (const auto& [codec, sweep] : byCodec)
+        {
+            // Split the sweep at the reference into the values below it and above it.
+            std::vector<size_t> below, above;
+            for (auto i : sweep)
+                (files[i].value < limits.reference ? below : above).push_back (i);
+            auto outwards = [&] (std::vector<size_t>& side)
+            {
+                std::sort (side.begin(), side.end(), [&] (size_t a, size_t b)
+                           { return std::abs (files[a].value - limits.reference) < std::abs (files[b].value - limits.reference); });
+            };
+            outwards (below);
+            outwards (above);
+
+            out << "  " << codec.paddedRight (' ', 5) << " ";
+            if (! below.empty())
+                out << "below " << valueText (std::abs (limits.reference) < 999.0 ? limits.reference : files[below.front()].value) << ": "
+                    << sideSummary (below, files, outcomes, limits, true);
+            if (! below.empty() && ! above.empty())
+                out << "\n        ";
+            if (! above.empty())
+                out << "above " << valueText (std::abs (limits.reference) < 999.0 ? limits.reference : files[above.front()].value) << ": "
+                    << sideSummary (above, files, outcomes, limits, false);
+            out << "\n";
+        }
+    }
+
+    std::vector<Outcome> hearAll (const std::vector<SuiteFile>& files, const juce::File& folder, const SuiteReceiver& receiver, int jobs)
+    {
+        std::vector<Outcome> outcomes (files.size());
+        std::atomic<size_t> next { 0 }, done { 0 };
+        auto work = [&]
+        {
+            for (auto i = next++; i < files.size(); i = next++)
+            {
+                outcomes[i] = judge (files[i], receiver.hear (folder.getChildFile (files[i].file)));
+                ++done;
+            }
+        };
+
+        std::vector<std::thread> workers;
+        for (int j = 1; j < jobs; ++j)
+            workers.emplace_back (work);
+
+        ProgressBar progress;
+        // The calling thread hears files too, and draws the bar between them.
+        for (auto i = next++; i < files.size(); i = next++)
+        {
+            outcomes[i] = judge (files[i], receiver.hear (folder.getChildFile (files[i].file)));
+            progress.update ((double) ++done / (double) files.size());
+        }
+        for (auto& w : workers)
+            w.join();
+        return outcomes;
+    }
+} // namespace
+
+juce::String keysNotIn (const juce::String& keys, const juce::String& others)
+{
+    std::map<juce::juce_wchar, int> available;
+    for (auto c : others)
+        ++available[c];
+    juce::String result;
+    for (auto c : keys)
+        if (available[c]-- <= 0)
+            result << c;
+    return result;
+}
+
+Outcome judge (const SuiteFile& file, Hearing hearing)
+{
+    Outcome o;
+    if (hearing.error.isNotEmpty())
+        o.result = Result::failed;
+    else if (hearing.digits == file.heardIfAccepted)
+        o.result = Result::accepted;
+    else if (hearing.digits == file.heardIfRejected)
+        o.result = Result::rejected;
+    else
+        o.result = Result::other;
+
+    o.contradicts = (file.verdict == Verdict::accept && o.result != Result::accepted) || (file.verdict == Verdict::reject && o.result != Result::rejected);
+    o.hearing = std::move (hearing);
+    return o;
+}
+
+int evaluateSuite (const juce::File& folder, const juce::String& receiverSpec, int jobs, std::ostream& out, std::ostream& err)
+{
+    const auto manifest = readManifest (folder);
+    const auto limits = findSuite (manifest.suite.toStdString());
+    if (! limits)
+        throw RenderError (exitInput, "the manifest in " + folder.getFullPathName() + " names the suite \"" + manifest.suite + "\", which this renderer does not know");
+    const auto receiver = makeReceiver (receiverSpec, *limits);
+
+    const auto& files = manifest.files;
+    const auto outcomes = hearAll (files, folder, *receiver, std::max (1, jobs));
+
+    out << "suite " << manifest.suite << ": " << files.size() << " files in " << folder.getFullPathName() << "\n";
+    out << "receiver: " << receiver->description() << "\n";
+    out << "Each cell is what the receiver heard: accept (every key as dialled), reject (none, or each pair of\n"
+           "presses as one key), other (some other keys), failed; a ! marks a result against the verdict.\n";
+
+    for (const auto& p : limits->properties)
+    {
+        Sweeps byCodec;
+        for (size_t i = 0; i < files.size(); ++i)
+        {
+            if (files[i].property != text (p.property))
+                continue;
+            auto sweep = std::find_if (byCodec.begin(), byCodec.end(), [&] (const auto& s)
+                                       { return s.first == files[i].codec; });
+            if (sweep == byCodec.end())
+                sweep = byCodec.insert (byCodec.end(), { files[i].codec, {} });
+            sweep->second.push_back (i);
+        }
+        if (! byCodec.empty())
+            printProperty (p, byCodec, files, outcomes, out);
+    }
+
+    int contradictions = 0, failures = 0;
+    juce::String details;
+    for (size_t i = 0; i < files.size(); ++i)
+    {
+        const auto& f = files[i];
+        const auto& o = outcomes[i];
+        if (o.result == Result::failed)
+        {
+            ++failures;
+            details << "  " << f.file << ": the receiver failed: " << o.hearing.error << "\n";
+            continue;
+        }
+        if (! o.contradicts)
+            continue;
+        ++contradictions;
+        const auto& expected = f.verdict == Verdict::accept ? f.heardIfAccepted : f.heardIfRejected;
+        details << "  " << f.file << ": verdict " << text (nameOf (f.verdict)) << ", heard \"" << o.hearing.digits << "\" for \"" << expected << "\"";
+        if (const auto missing = keysNotIn (expected, o.hearing.digits); missing.isNotEmpty())
+            details << "; missing " << missing;
+        if (const auto extra = keysNotIn (o.hearing.digits, expected); extra.isNotEmpty())
+            details << "; extra " << extra;
+        details << "\n";
+    }
+
+    out << "\n"
+        << contradictions << " of " << files.size() << " files contradict their verdict";
+    if (failures > 0)
+        out << ", and the receiver failed on " << failures;
+    out << (details.isEmpty() ? ".\n" : ":\n") << details;
+
+    if (contradictions > 0)
+    {
+        err << "velatone-render: the receiver contradicts " << contradictions << " verdicts\n";
+        return exitVerifyMismatch;
+    }
+    if (failures > 0)
+    {
+        err << "velatone-render: the receiver failed on " << failures << " files\n";
+        return exitFailure;
+    }
+    return exitOk;
+}
+} // namespace velatone::render::suite

@@ -1,0 +1,46 @@
+#pragma once
+
+// The DTMF receivers a suite can be run through: the renderer's own, spandsp's,
+// each set up to the suite's limits, or any program of the user's.
+
+#include "suite_limits.h"
+
+#include <memory>
+
+namespace velatone::render::suite
+{
+/** What a receiver made of one file. */
+struct Hearing
+{
+    juce::String digits; // the keys it printed, in order
+    juce::String error;  // set when the receiver itself failed on the file
+};
+
+class SuiteReceiver
+{
+public:
+    virtual ~SuiteReceiver() = default;
+
+    /** How the evaluation names the receiver and its settings. */
+    virtual juce::String description() const = 0;
+
+    /** Listens to one audio file. Safe to call from several threads at once. */
+    virtual Hearing hear (const juce::File& audioFile) const = 0;
+};
+
+/** The receiver named by `spec`: "own", "spandsp", or "cmd:COMMAND", a
+    program run with the file's path as its last argument, with no shell in
+    between, that prints the keys it heard on standard output. Throws
+    RenderError (exitUsage) for anything else. */
+std::unique_ptr<SuiteReceiver> makeReceiver (const juce::String& spec, const SuiteLimits& limits);
+
+/** A command line split into words as a shell would split it, without
+    running a shell: spaces part words, quotes and backslashes keep them
+    together. Throws RenderError (exitUsage) for an unfinished quote. */
+juce::StringArray splitCommandLine (const juce::String& command);
+
+/** The keys in what a receiver printed: 0-9, A-D (either case), * and #,
+    with spaces, commas and line breaks between them ignored. Returns nothing
+    when anything else is there, which means the output is not a list of keys. */
+std::optional<juce::String> keysIn (const juce::String& printed);
+} // namespace velatone::render::suite

@@ -1,0 +1,174 @@
+#include "suite_limits.h"
+
+#include <cmath>
+#include <limits>
+#include <stdexcept>
+
+namespace velatone::render::suite
+{
+namespace
+{
+    constexpr auto kNone = std::optional<double> {};
+    constexpr double kFar = 1000.0; // an accept range with no end within reach of a sweep
+
+    // ITU-T Q.24 gathers what each administration's receivers must do; these
+    // are the figures most of them share (and the North American ones where
+    // they differ), in dBm0 for a digital line. Where Q.24 states no figure,
+    // the row says whose the figure is.
+    constexpr std::array<PropertyLimits, 9> kQ24 { {
+        { properties::offsetLow, "the low (row) tone's frequency offset", "%", 0.0, -1.5, 1.5, -3.5, 3.5, -5.0, 5.0, 0.5,
+          "Q.24: operate within 1.5 %, do not operate beyond 3.5 %" },
+        { properties::offsetHigh, "the high (column) tone's frequency offset", "%", 0.0, -1.5, 1.5, -3.5, 3.5, -5.0, 5.0, 0.5,
+          "Q.24: operate within 1.5 %, do not operate beyond 3.5 %" },
+        { properties::twist, "twist, the high tone's level over the low tone's", "dB", 0.0, -8.0, 4.0, -12.0, 8.0, -12.0, 12.0, 1.0,
+          "Q.24 (North America): operate from 8 dB below to 4 dB above; the reject limits, 4 dB further out, are this suite's own" },
+        { properties::level, "each tone's level", "dBm0", -10.0, -25.0, -3.0, -55.0, kNone, -3.0, -60.0, 3.0,
+          "Q.24: operate from 0 to -25 dBm0 per tone, do not operate at -55 dBm0; a pair of tones above -3 dBm0 each clips a digital line" },
+        { properties::toneMs, "tone length", "ms", 100.0, 40.0, kFar, 23.0, kNone, 10.0, 80.0, 5.0,
+          "Q.24 (North America): operate on tones of 40 ms, do not operate on tones of 23 ms" },
+        { properties::pauseMs, "pause between two presses of one key", "ms", 100.0, 40.0, kFar, 10.0, kNone, 10.0, 80.0, 5.0,
+          "Q.24: a pause of 40 ms parts two digits; a gap of 10 ms or less is an interruption, not a pause" },
+        { properties::snr, "white noise, the tones' power over the noise's in the whole band", "dB", kFar, 18.0, kFar, kNone, kNone, 40.0, 0.0, 2.0,
+          "no Q.24 figure: receivers are commonly held to 15 dB; this suite asks for 18 dB" },
+        { properties::breakMs, "a break in the middle of each tone", "ms", 0.0, 0.0, 10.0, kNone, kNone, 2.0, 20.0, 2.0,
+          "Q.24: an interruption of 10 ms or less must not part a digit in two" },
+        { properties::interference, "a 440 Hz tone on the line, under tones at -10 dBm0 each", "dBm0", -kFar, -kFar, -30.0, kNone, kNone, -45.0, -5.0, 5.0,
+          "no Q.24 figure: this suite asks receivers to ignore a steady tone 20 dB below each key's tones" },
+    } };
+
+    // GSM full rate codes the tones' spectrum coarsely and in 20 ms frames: the
+    // renderer's receiver finds each key's twist moved by -5.2 to +1.6 dB, its
+    // frequencies by 0.2 % and its tones up to 28 ms shorter. These spans hold
+    // those with room; near a limit, a verdict through GSM is then "either".
+    // G.711 moves nothing a receiver measures by more than its rounding.
+    constexpr std::array<CodecShift, 9> kQ24CodecShifts { {
+        { telephony::Codec::gsm, properties::offsetLow, -0.5, 0.5 },
+        { telephony::Codec::gsm, properties::offsetHigh, -0.5, 0.5 },
+        { telephony::Codec::gsm, properties::twist, -6.0, 2.0 },
+        { telephony::Codec::gsm, properties::level, -6.0, 2.0 },
+        { telephony::Codec::gsm, properties::toneMs, -30.0, 5.0 },
+        { telephony::Codec::gsm, properties::pauseMs, -5.0, 30.0 },
+        { telephony::Codec::gsm, properties::breakMs, -5.0, 30.0 },
+        { telephony::Codec::gsm, properties::snr, -10.0, 0.0 },
+        { telephony::Codec::gsm, properties::interference, -2.0, 5.0 },
+    } };
+
+    constexpr std::array<SuiteLimits, 1> kSuites { {
+        { "q24", "ITU-T Q.24-style limits for a DTMF receiver on a digital line", kQ24, kQ24CodecShifts },
+    } };
+
+    juce::String number (double value, std::string_view unit)
+    {
+        if (std::abs (value) >= kFar)
+            return value > 0 ? "any" : "none";
+        return juce::String (value, 1).trimCharactersAtEnd ("0").trimCharactersAtEnd (".") + " " + juce::String (unit.data(), unit.size());
+    }
+
+    juce::String text (std::string_view s) { return juce::String (s.data(), s.size()); }
+} // namespace
+
+std::string_view nameOf (Verdict verdict) noexcept
+{
+    switch (verdict)
+    {
+        case Verdict::accept: return "accept";
+        case Verdict::reject: return "reject";
+        case Verdict::either: break;
+    }
+    return "either";
+}
+
+std::optional<Verdict> verdictNamed (std::string_view name) noexcept
+{
+    for (auto v : { Verdict::accept, Verdict::reject, Verdict::either })
+        if (nameOf (v) == name)
+            return v;
+    return {};
+}
+
+Verdict PropertyLimits::verdictFor (double value, double down, double up) const noexcept
+{
+    constexpr double kTolerance = 1.0e-9;
+    const auto lowest = value + down, highest = value + up;
+    if (lowest >= acceptFrom - kTolerance && highest <= acceptTo + kTolerance)
+        return Verdict::accept;
+    if ((rejectAtOrBelow && highest <= *rejectAtOrBelow + kTolerance) || (rejectAtOrAbove && lowest >= *rejectAtOrAbove - kTolerance))
+        return Verdict::reject;
+    return Verdict::either;
+}
+
+Verdict SuiteLimits::verdictFor (const PropertyLimits& p, double value, telephony::Codec codec) const noexcept
+{
+    for (const auto& shift : codecShifts)
+        if (shift.codec == codec && shift.property == p.property)
+            return p.verdictFor (value, shift.down, shift.up);
+    return p.verdictFor (value);
+}
+
+double PropertyLimits::decisionBelow() const noexcept { return rejectAtOrBelow ? (acceptFrom + *rejectAtOrBelow) / 2.0 : acceptFrom; }
+double PropertyLimits::decisionAbove() const noexcept { return rejectAtOrAbove ? (acceptTo + *rejectAtOrAbove) / 2.0 : acceptTo; }
+
+const PropertyLimits& SuiteLimits::property (std::string_view wanted) const
+{
+    for (const auto& p : properties)
+        if (p.property == wanted)
+            return p;
+    throw std::logic_error ("the suite has no property " + std::string (wanted));
+}
+
+std::optional<SuiteLimits> findSuite (std::string_view name)
+{
+    for (const auto& s : kSuites)
+        if (s.name == name)
+            return s;
+    return {};
+}
+
+juce::StringArray suiteNames()
+{
+    juce::StringArray names;
+    for (const auto& s : kSuites)
+        names.add (text (s.name));
+    return names;
+}
+
+juce::String describe (const SuiteLimits& suite)
+{
+    juce::String out;
+    out << "suite " << text (suite.name) << ": " << text (suite.title) << "\n\n";
+    out << "Each file holds the sixteen keys 123A456B789C*0#D: tones of 100 ms, pauses of\n"
+           "100 ms, each tone at -10 dBm0, at 8000 Hz mono 16-bit, unless the property\n"
+           "swept says otherwise. Each sweep varies one property, once on a clean line\n"
+           "and once through each codec (pcmu, pcma, gsm).\n\n";
+    for (const auto& p : suite.properties)
+    {
+        out << text (p.property) << ": " << text (p.meaning) << " (" << text (p.unit) << ")\n";
+        out << "  accept   " << number (p.acceptFrom, p.unit) << " to " << number (p.acceptTo, p.unit) << "\n";
+        if (p.rejectAtOrBelow || p.rejectAtOrAbove)
+        {
+            out << "  reject  ";
+            if (p.rejectAtOrBelow)
+                out << " at or below " << number (*p.rejectAtOrBelow, p.unit);
+            if (p.rejectAtOrBelow && p.rejectAtOrAbove)
+                out << ",";
+            if (p.rejectAtOrAbove)
+                out << " at or above " << number (*p.rejectAtOrAbove, p.unit);
+            out << "\n";
+        }
+        else
+            out << "  reject   nothing (beyond the accept limit: either)\n";
+        out << "  sweep    " << number (p.first, p.unit) << " to " << number (p.last, p.unit) << " by " << number (p.step, p.unit) << ", and each limit\n";
+        out << "  source   " << text (p.source) << "\n\n";
+    }
+    for (const auto& shift : suite.codecShifts)
+    {
+        const auto& p = suite.property (shift.property);
+        out << "through " << text (telephony::codecName (shift.codec)) << ", " << text (p.property) << " may arrive moved by " << number (shift.down, p.unit)
+            << " to " << number (shift.up, p.unit) << ": a verdict holds only where every value so moved has it\n";
+    }
+    out << "\nA pause sweep presses each key twice: accept means both presses are heard,\n"
+           "reject means they are heard as one key. Every other sweep: accept means all\n"
+           "sixteen keys are heard, reject means none is.\n";
+    return out;
+}
+} // namespace velatone::render::suite

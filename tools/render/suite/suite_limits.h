@@ -1,0 +1,102 @@
+#pragma once
+
+// The limits a DTMF receiver is tested against: for each property a test
+// signal can vary, the range a receiver must accept, the range it must reject,
+// and the band between them that the standards leave open. A suite sweeps each
+// property across these, one at a time, from a clean reference.
+
+#include "telephony/codec.h"
+
+#include <juce_core/juce_core.h>
+
+#include <array>
+#include <optional>
+#include <span>
+#include <string_view>
+
+namespace velatone::render::suite
+{
+enum class Verdict
+{
+    accept, // a receiver that follows the limits hears every key as dialled
+    reject, // ... hears none of them (or, for pauses, each pair of presses as one key)
+    either, // between the limits: the standards leave it open
+};
+
+std::string_view nameOf (Verdict verdict) noexcept;
+std::optional<Verdict> verdictNamed (std::string_view name) noexcept;
+
+/** One property of the test signal and what a receiver must make of it. */
+struct PropertyLimits
+{
+    std::string_view property; // also the name the manifest and the file names use
+    std::string_view meaning;
+    std::string_view unit;
+    double reference; // the clean reference's value
+
+    // A value in [acceptFrom, acceptTo] must be accepted; one at or beyond a
+    // reject limit must be rejected.
+    double acceptFrom, acceptTo;
+    std::optional<double> rejectAtOrBelow, rejectAtOrAbove;
+
+    // The sweep: from `first` to `last` by `step`, plus every limit within it.
+    double first, last, step;
+
+    std::string_view source; // where the figures come from
+
+    /** The verdict for a signal sent with `value`, which the line may move by
+        `down` to `up` before a receiver measures it: definite only when every
+        value in that span has the same verdict. */
+    Verdict verdictFor (double value, double down = 0.0, double up = 0.0) const noexcept;
+
+    /** The point where a receiver set up to these limits decides: the middle
+        of the open band, or the accept limit where nothing must be rejected. */
+    double decisionBelow() const noexcept;
+    double decisionAbove() const noexcept;
+};
+
+/** How far a lossy codec may move what a receiver measures of one property,
+    over the sixteen keys: a value sent as v may arrive anywhere from v + down
+    to v + up. A codec with no row for a property leaves it as it was. */
+struct CodecShift
+{
+    telephony::Codec codec;
+    std::string_view property;
+    double down, up;
+};
+
+/** A named set of limits, one row per swept property. */
+struct SuiteLimits
+{
+    std::string_view name;
+    std::string_view title;
+    std::span<const PropertyLimits> properties;
+    std::span<const CodecShift> codecShifts;
+
+    const PropertyLimits& property (std::string_view name) const;
+
+    /** The verdict for a file whose `property` was sent at `value` through `codec`. */
+    Verdict verdictFor (const PropertyLimits& property, double value, telephony::Codec codec) const noexcept;
+};
+
+/** The suites the renderer knows, by name. */
+std::optional<SuiteLimits> findSuite (std::string_view name);
+juce::StringArray suiteNames();
+
+/** The table of limits as --describe prints it. */
+juce::String describe (const SuiteLimits& suite);
+
+namespace properties
+{
+    // The names a suite's rows use; each is one row of a SuiteLimits table.
+    inline constexpr std::string_view offsetLow = "offset-low";
+    inline constexpr std::string_view offsetHigh = "offset-high";
+    inline constexpr std::string_view twist = "twist";
+    inline constexpr std::string_view level = "level";
+    inline constexpr std::string_view toneMs = "tone-ms";
+    inline constexpr std::string_view pauseMs = "pause-ms";
+    inline constexpr std::string_view snr = "snr";
+    inline constexpr std::string_view breakMs = "break-ms";
+    inline constexpr std::string_view interference = "interference";
+} // namespace properties
+} // namespace velatone::render::suite

@@ -1,0 +1,50 @@
+#pragma once
+
+// What a suite's files hold: each file is one point of one sweep, rendered by
+// the renderer's own command line, and the manifest says what a receiver that
+// follows the suite's limits should hear in it.
+
+#include "suite_limits.h"
+#include "telephony/codec.h"
+
+#include <juce_core/juce_core.h>
+
+#include <vector>
+
+namespace velatone::render::suite
+{
+/** One file of a suite. */
+struct SuiteFile
+{
+    juce::String file; // relative to the suite's folder
+    juce::String property;
+    double value = 0.0;
+    juce::String unit;
+    juce::String codec;  // "none", "pcmu", "pcma" or "gsm"
+    juce::String digits; // the keys pressed, in order
+    Verdict verdict = Verdict::accept;
+    juce::String heardIfAccepted, heardIfRejected;
+    juce::StringArray options; // velatone-render's command line for the file, without -o
+};
+
+/** The name of the reference row: the clean signal every sweep starts from. */
+inline constexpr std::string_view kReference = "reference";
+
+/** The sixteen keys each file holds, row by row. */
+inline constexpr std::string_view kAllKeys = "123A456B789C*0#D";
+
+/** The codecs each sweep is repeated through, the clean line first. */
+inline constexpr std::array<telephony::Codec, 4> kSuiteCodecs { telephony::Codec::none, telephony::Codec::pcmu, telephony::Codec::pcma,
+                                                                telephony::Codec::gsm };
+
+/** The values a sweep visits, from its first to its last, with every limit
+    that lies between them. */
+std::vector<double> sweepValues (const PropertyLimits& limits);
+
+/** Every file of `suite`: for each codec, the reference and then each sweep in
+    the table's order. */
+std::vector<SuiteFile> planSuite (const SuiteLimits& suite);
+
+/** A value as the manifest and the file names write it: at most two decimals, no trailing zeros. */
+juce::String valueText (double value);
+} // namespace velatone::render::suite
