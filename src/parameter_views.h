@@ -1,5 +1,6 @@
 #pragma once
 
+#include "dsp/call_progress_tones.h"
 #include "midi/note_scheduler.h"
 #include "parameters.h"
 #include "sequencer/arpeggiator.h"
@@ -135,6 +136,8 @@ struct LineViews
         , lowPassHz (bind<float, phoneFilterLPFreq> (t))
         , bandPassHz (bind<float, phoneFilterBPFreq> (t))
         , dialTone (bind<bool, dialToneOn> (t))
+        , lineTone (bind<dsp::LineTone, params::lineTone> (t))
+        , region (bind<dsp::Region, toneRegion> (t))
     {
     }
 
@@ -144,6 +147,8 @@ struct LineViews
     View<int> bitDepth;
     View<float> width, highPassHz, lowPassHz, bandPassHz;
     View<bool> dialTone;
+    View<dsp::LineTone> lineTone;
+    View<dsp::Region> region;
 };
 
 /** What the pattern store and the arpeggiator read. */

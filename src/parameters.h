@@ -48,6 +48,8 @@ inline constexpr const char* phoneFilterBPFreq = "phoneFilterBPFreq";
 inline constexpr const char* twistDb = "twistDb";
 inline constexpr const char* rowOffsetPct = "rowOffsetPct";
 inline constexpr const char* columnOffsetPct = "columnOffsetPct";
+inline constexpr const char* lineTone = "lineTone";
+inline constexpr const char* toneRegion = "toneRegion";
 
 //==============================================================================
 enum class Kind
@@ -79,6 +81,8 @@ namespace labels
     inline constexpr std::array<const char*, 4> arpPlayMode { "Forward", "Reverse", "PingPong", "Random" };
     inline constexpr std::array<const char*, 2> arpRetrigMode { "None", "KeyDown" };
     inline constexpr std::array<const char*, 4> programSelect { "0", "1", "2", "3" };
+    inline constexpr std::array<const char*, 4> lineTone { "Dial", "Ringback", "Busy", "Reorder" };
+    inline constexpr std::array<const char*, 3> toneRegion { "North America", "United Kingdom", "Europe" };
     inline constexpr auto arpRateDivision = []
     {
         std::array<const char*, sequencer::kRates.size()> names {};
@@ -106,7 +110,7 @@ namespace detail
 
 /** Every parameter, in the order of the host's parameter list. Appending is the
     only change that keeps saved sessions and host automation meaning the same. */
-inline constexpr std::array<Spec, 35> kTable { {
+inline constexpr std::array<Spec, 37> kTable { {
     detail::real (outputGain, "Output Gain", 0.0f, 2.0f, 0.01f, 0.8f),
     detail::choice (toneMode, "Tone Mode", labels::toneMode, 0),
     detail::real (toneDurationMs, "Tone Duration (ms)", 40.0f, 1000.0f, 1.0f, 200.0f),
@@ -144,6 +148,9 @@ inline constexpr std::array<Spec, 35> kTable { {
     detail::since (2, detail::real (twistDb, "Twist", -12.0f, 12.0f, 0.1f, 0.0f)),
     detail::since (2, detail::real (rowOffsetPct, "Row Offset", -5.0f, 5.0f, 0.01f, 0.0f)),
     detail::since (2, detail::real (columnOffsetPct, "Column Offset", -5.0f, 5.0f, 0.01f, 0.0f)),
+    // Which call-progress tone the dial-tone switch plays, and whose.
+    detail::since (3, detail::choice (lineTone, "Line Tone", labels::lineTone, 0)),
+    detail::since (3, detail::choice (toneRegion, "Region", labels::toneRegion, 0)),
 } };
 
 inline constexpr int count = (int) kTable.size();

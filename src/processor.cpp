@@ -222,6 +222,7 @@ void Processor::renderVoices (juce::AudioBuffer<float>& buffer, juce::MidiBuffer
 
 void Processor::renderLine (juce::AudioBuffer<float>& buffer)
 {
+    dialTone.setTone (views.line.lineTone.get(), views.line.region.get());
     dialTone.process (buffer, views.line.dialTone.get());
     const auto line = lineSettings();
     keepFallbacks (lineChain.process (buffer, line), line.fallback);

@@ -62,6 +62,8 @@ namespace
             { "twistDb", "Twist", K::Float, -12.0f, 12.0f, 0.1f, 0.0f, {}, 2 },
             { "rowOffsetPct", "Row Offset", K::Float, -5.0f, 5.0f, 0.01f, 0.0f, {}, 2 },
             { "columnOffsetPct", "Column Offset", K::Float, -5.0f, 5.0f, 0.01f, 0.0f, {}, 2 },
+            { "lineTone", "Line Tone", K::Choice, 0, 3, 1, 0, { "Dial", "Ringback", "Busy", "Reorder" }, 3 },
+            { "toneRegion", "Region", K::Choice, 0, 2, 1, 0, { "North America", "United Kingdom", "Europe" }, 3 },
         };
         return rows;
     }

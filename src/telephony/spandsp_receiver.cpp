@@ -7,6 +7,7 @@
 
 #include <array>
 #include <memory>
+#include <mutex>
 #include <stdexcept>
 #include <vector>
 
@@ -25,6 +26,15 @@ namespace
     }
 
     constexpr int kChunkSamples = 160;
+
+    /** spandsp fills its shared filter tables when it sets up its first
+        receiver; doing that once, before any other, keeps receivers that start
+        together on several threads from writing them at the same time. */
+    void prepareSharedTables()
+    {
+        static std::once_flag once;
+        std::call_once (once, [] { dtmf_rx_free (dtmf_rx_init (nullptr, nullptr, nullptr)); });
+    }
 } // namespace
 
 SpandspDtmfReceiver::SpandspDtmfReceiver (DtmfReceiverOptions receiverOptions)
@@ -40,6 +50,7 @@ std::string SpandspDtmfReceiver::decode (const float* samples, int numSamples, d
     // The receiver hands over each key as it recognises it, so a long
     // recording never overflows its own short buffer of keys.
     std::string keys;
+    prepareSharedTables();
     std::unique_ptr<dtmf_rx_state_t, ReceiverRelease> receiver (dtmf_rx_init (nullptr, appendDigits, &keys));
     if (receiver == nullptr)
         throw std::runtime_error ("spandsp could not set up a DTMF receiver");

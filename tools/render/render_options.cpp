@@ -222,6 +222,11 @@ RenderOptions parseCommandLine (const juce::StringArray& args)
         }
         else if (name == "--dial-tone")
             o.dialToneSeconds = parseInRange (name, reader.value(), 0.0, kMaxDialToneSeconds, " s");
+        else if (name == "--line-tone" || name == "--region")
+        {
+            const auto value = reader.value();
+            o.settings.push_back ({ name == "--region" ? "toneRegion" : "lineTone", value, name + " " + value });
+        }
         else if (name == "--set")
         {
             const auto assignment = reader.value();
@@ -365,6 +370,10 @@ The sound
   --mode MODE           hold, one-shot or spec (ITU timing: tones of at least
                         40 ms, each followed by at least 40 ms of silence)
   --dial-tone SECONDS   dial tone before the first key (it stops at the key)
+  --line-tone NAME      the tone --dial-tone plays: dial (default), ringback,
+                        busy or reorder, each with its region's cadence
+  --region NAME         whose tones: north-america (default), united-kingdom
+                        or europe
   --set ID=VALUE        any parameter by its ID, in its own units; a switch takes
                         on/off, a choice its name or index. Repeatable; applied
                         after --program, so it can change a program's values.
