@@ -4,6 +4,7 @@
 #include "midi/note_scheduler.h"
 #include "parameters.h"
 #include "sequencer/arpeggiator.h"
+#include "telephony/codec.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -138,6 +139,7 @@ struct LineViews
         , dialTone (bind<bool, dialToneOn> (t))
         , lineTone (bind<dsp::LineTone, params::lineTone> (t))
         , region (bind<dsp::Region, toneRegion> (t))
+        , codec (bind<telephony::Codec, lineCodec> (t))
     {
     }
 
@@ -149,6 +151,7 @@ struct LineViews
     View<bool> dialTone;
     View<dsp::LineTone> lineTone;
     View<dsp::Region> region;
+    View<telephony::Codec> codec;
 };
 
 /** What the pattern store and the arpeggiator read. */

@@ -50,6 +50,7 @@ inline constexpr const char* rowOffsetPct = "rowOffsetPct";
 inline constexpr const char* columnOffsetPct = "columnOffsetPct";
 inline constexpr const char* lineTone = "lineTone";
 inline constexpr const char* toneRegion = "toneRegion";
+inline constexpr const char* lineCodec = "lineCodec";
 
 //==============================================================================
 enum class Kind
@@ -83,6 +84,8 @@ namespace labels
     inline constexpr std::array<const char*, 4> programSelect { "0", "1", "2", "3" };
     inline constexpr std::array<const char*, 4> lineTone { "Dial", "Ringback", "Busy", "Reorder" };
     inline constexpr std::array<const char*, 3> toneRegion { "North America", "United Kingdom", "Europe" };
+    // UTF-8, in the order of telephony::Codec.
+    inline constexpr std::array<const char*, 5> lineCodec { "Off", "\xce\xbc-law", "A-law", "G.726", "GSM" };
     inline constexpr auto arpRateDivision = []
     {
         std::array<const char*, sequencer::kRates.size()> names {};
@@ -110,7 +113,7 @@ namespace detail
 
 /** Every parameter, in the order of the host's parameter list. Appending is the
     only change that keeps saved sessions and host automation meaning the same. */
-inline constexpr std::array<Spec, 37> kTable { {
+inline constexpr std::array<Spec, 38> kTable { {
     detail::real (outputGain, "Output Gain", 0.0f, 2.0f, 0.01f, 0.8f),
     detail::choice (toneMode, "Tone Mode", labels::toneMode, 0),
     detail::real (toneDurationMs, "Tone Duration (ms)", 40.0f, 1000.0f, 1.0f, 200.0f),
@@ -151,6 +154,8 @@ inline constexpr std::array<Spec, 37> kTable { {
     // Which call-progress tone the dial-tone switch plays, and whose.
     detail::since (3, detail::choice (lineTone, "Line Tone", labels::lineTone, 0)),
     detail::since (3, detail::choice (toneRegion, "Region", labels::toneRegion, 0)),
+    // A speech codec after the bit depth, at the line's 8 kHz.
+    detail::since (3, detail::choice (lineCodec, "Codec", labels::lineCodec, 0)),
 } };
 
 inline constexpr int count = (int) kTable.size();

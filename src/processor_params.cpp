@@ -24,7 +24,7 @@ namespace
 
         juce::StringArray labels;
         for (const auto* label : row.labels)
-            labels.add (label);
+            labels.add (juce::String::fromUTF8 (label));
         return std::make_unique<juce::AudioParameterChoice> (id, row.name, labels, (int) row.def);
     }
 } // namespace

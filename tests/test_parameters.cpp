@@ -64,6 +64,7 @@ namespace
             { "columnOffsetPct", "Column Offset", K::Float, -5.0f, 5.0f, 0.01f, 0.0f, {}, 2 },
             { "lineTone", "Line Tone", K::Choice, 0, 3, 1, 0, { "Dial", "Ringback", "Busy", "Reorder" }, 3 },
             { "toneRegion", "Region", K::Choice, 0, 2, 1, 0, { "North America", "United Kingdom", "Europe" }, 3 },
+            { "lineCodec", "Codec", K::Choice, 0, 4, 1, 0, { "Off", "\xce\xbc-law", "A-law", "G.726", "GSM" }, 3 },
         };
         return rows;
     }
@@ -113,7 +114,7 @@ TEST_F (ProcessorTest, ExposesTheParameterTableInHostOrder)
                 ASSERT_NE (choice, nullptr);
                 juce::StringArray expected;
                 for (auto* c : row.choices)
-                    expected.add (c);
+                    expected.add (juce::String::fromUTF8 (c));
                 EXPECT_EQ (choice->choices, expected);
                 break;
             }
