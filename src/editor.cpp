@@ -18,20 +18,25 @@ Editor::Editor (Processor& p)
     setOpaque (true);
     tooltipWindow.setMillisecondsBeforeTipAppears (kTooltipDelayMs);
 
+    // A click on no control goes through the content to the editor.
+    content.setInterceptsMouseClicks (false, true);
+    addAndMakeVisible (content);
     for (auto* panel : std::initializer_list<juce::Component*> { &header, &keypadPanel, &synthesisPanel, &effectsPanel,
                                                                  &arpeggiatorPanel })
-        addAndMakeVisible (panel);
+        content.addAndMakeVisible (panel);
     for (auto* panel : std::initializer_list<Panel*> { &synthesisPanel, &effectsPanel, &arpeggiatorPanel })
         panel->hold (controls);
 
     keypadPanel.onPhoneLine = [this]
     { selectPhoneLineProgram(); };
+    header.onTitleClicked = [this]
+    { showScaleMenu(); };
     learnMenus.onLearnChanged = [this]
     { refreshLearnStatus(); };
     learnMenus.refreshTooltips();
     refreshLearnStatus();
 
-    setSize (kWidth, kHeight);
+    showAtScale (processor.getEditorScale().percent());
     startTimerHz (kRefreshHz);
 }
 
@@ -45,13 +50,14 @@ void Editor::paint (juce::Graphics& g)
 void Editor::resized()
 {
     using namespace layout;
-    auto area = getLocalBounds();
+    content.setBounds (0, 0, kWidth, kHeight);
+    auto area = content.getLocalBounds();
     header.setBounds (area.removeFromTop (kHeaderHeight));
 
-    auto content = area.reduced (kContentInset);
-    auto topBand = content.removeFromTop (kTopBandHeight);
-    content.removeFromTop (kBandGap);
-    arpeggiatorPanel.setBounds (content);
+    auto panels = area.reduced (kContentInset);
+    auto topBand = panels.removeFromTop (kTopBandHeight);
+    panels.removeFromTop (kBandGap);
+    arpeggiatorPanel.setBounds (panels);
 
     keypadPanel.setBounds (topBand.removeFromLeft (kKeypadPanelWidth));
     topBand.removeFromLeft (kKeypadToSynthesisGap);
@@ -71,6 +77,10 @@ void Editor::timerCallback()
             learnMenus.refreshTooltips();
     }
 
+    // A state loaded into the open window brings its own scale.
+    if (const auto percent = processor.getEditorScale().percent(); percent != shownScalePercent)
+        showAtScale (percent);
+
     keypadPanel.refresh();
     synthesisPanel.refresh();
     arpeggiatorPanel.refresh();
@@ -78,8 +88,38 @@ void Editor::timerCallback()
 
 void Editor::mouseUp (const juce::MouseEvent& e)
 {
-    if (! learnMenus.openMenuFor (e))
+    if (learnMenus.openMenuFor (e))
+        return;
+    // The editor hears its own clicks only where no control takes them.
+    if (e.mods.isPopupMenu() && e.eventComponent == this)
+        showScaleMenu();
+    else
         juce::Component::mouseUp (e);
+}
+
+void Editor::showScaleMenu()
+{
+    juce::PopupMenu menu;
+    menu.setLookAndFeel (&menuStyle);
+    // Each item's ID is its percent, never 0, which means dismissed.
+    for (const auto percent : editorScale::kPercents)
+        menu.addItem (percent, "Scale " + juce::String (percent) + " %", true, percent == shownScalePercent);
+
+    launchScaleMenu (std::move (menu), [alive = juce::Component::SafePointer<Editor> (this)] (int chosen)
+                     {
+                         if (alive == nullptr || chosen == 0)
+                             return;
+                         auto& scale = alive->processor.getEditorScale();
+                         scale.choose (chosen);
+                         alive->showAtScale (scale.percent()); });
+}
+
+void Editor::showAtScale (int percent)
+{
+    shownScalePercent = percent;
+    const auto factor = editorScale::factorOf (percent);
+    content.setTransform (juce::AffineTransform::scale (factor));
+    setSize (juce::roundToInt ((float) kWidth * factor), juce::roundToInt ((float) kHeight * factor));
 }
 
 void Editor::refreshLearnStatus()

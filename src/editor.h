@@ -19,8 +19,14 @@ namespace velatone
 class Processor;
 
 //==============================================================================
-/** The plug-in's window: a fixed 1200 x 680 panel of the keypad, the synthesis,
-    program and effect controls, and the arpeggiator with its pattern editor.
+/** The plug-in's window: a 1200 x 680 panel of the keypad, the synthesis,
+    program and effect controls, and the arpeggiator with its pattern editor,
+    shown at one of the fixed scales of editorScale, which the user chooses from
+    a menu and the processor keeps.
+
+    Everything is laid out in the panel's own 1200 x 680 coordinates on one
+    content component, which a transform scales as a whole: the controls, their
+    tooltips and menus grow with it, and mouse positions map back through it.
 
     Every parameter control is made from one row of kControlRows and bound through
     an attachment, so the editor holds no parameter values; what it shows beyond
@@ -40,7 +46,8 @@ public:
     ~Editor() override;
 
     /** A right-click or a double-click on a learnable control offers its MIDI-learn
-        menu; a right-click on the dial-tone switch offers the keep-tone option. */
+        menu; a right-click on the dial-tone switch offers the keep-tone option; a
+        right-click on the bare background offers the scales. */
     void mouseUp (const juce::MouseEvent& e) override;
     void paint (juce::Graphics& g) override;
     void resized() override;
@@ -51,12 +58,17 @@ private:
 
     void selectPhoneLineProgram();
     void refreshLearnStatus();
+    void showScaleMenu();
+    /** Scales the content and sizes the window, for the host, to `percent` of the layout. */
+    void showAtScale (int percent);
 
     // Hides the base's untyped reference on purpose.
     JUCE_BEGIN_IGNORE_WARNINGS_GCC_LIKE ("-Wshadow-field")
     Processor& processor;
     JUCE_END_IGNORE_WARNINGS_GCC_LIKE
 
+    // Declared before what it holds, so that it goes after them.
+    juce::Component content;
     HeaderBar header;
     KeypadPanel keypadPanel { processor };
     SynthesisPanel synthesisPanel { processor };
@@ -65,11 +77,16 @@ private:
 
     // After the panels, so that its widgets leave the panels holding them before the panels go.
     Controls controls { processor, *this };
-    MidiLearnMenus learnMenus { processor, controls, *this };
+    // Given only to the popup menus.
+    Style menuStyle;
+    MidiLearnMenus learnMenus { processor, controls, content, menuStyle };
+    MenuLauncher launchScaleMenu = menusAtMouseOver (content);
 
-    juce::TooltipWindow tooltipWindow { this };
+    // On the content, so that tips grow with it.
+    juce::TooltipWindow tooltipWindow { &content };
 
     bool midiLearnWasActive = false;
+    int shownScalePercent = 0;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Editor)
 };

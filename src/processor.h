@@ -13,6 +13,7 @@
 #include "dsp/line_chain.h"
 #include "dsp/scope_ring.h"
 #include "dtmfvoice.h"
+#include "editor/scale.h"
 #include "midi/event_list.h"
 #include "midi/learn.h"
 #include "midi/note_scheduler.h"
@@ -146,6 +147,9 @@ public:
 
     /** Copies the last 2048 output samples (mono), oldest first, into `out`. */
     void getScopeSnapshot (std::vector<float>& out) const;
+
+    /** The scale the editor opens at, saved with the state (see EditorScale). */
+    EditorScale& getEditorScale() noexcept { return editorScale; }
 
     void setKeepDialToneOn (bool shouldKeep) noexcept { handOvers.keepDialToneOn.store (shouldKeep, std::memory_order_relaxed); }
     bool getKeepDialToneOn() const noexcept { return handOvers.keepDialToneOn.load (std::memory_order_relaxed); }
@@ -325,6 +329,9 @@ private:
 
     double currentSampleRate = 44100.0;
     std::optional<DtmfVoice::ToneShape> toneCalibration;
+
+    // In the standalone application, read from its settings as it starts.
+    EditorScale editorScale { EditorScale::findStandaloneSettings() };
 
     // Declared last, so it stops before anything it looks at goes away.
     HandOverWatcher handOverWatcher { handOvers.doorbell,

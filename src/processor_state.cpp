@@ -14,6 +14,7 @@ namespace
     const juce::Identifier kMappingsType { "MIDI_MAPPINGS" };
     const juce::Identifier kMapType { "MAP" };
     const juce::Identifier kVersion { "version" };
+    const juce::Identifier kEditorScale { "editorScale" };
     const juce::Identifier kActiveSlot { "activeSlot" };
     const juce::Identifier kParam { "param" };
     const juce::Identifier kCc { "cc" };
@@ -98,6 +99,7 @@ void Processor::getStateInformation (juce::MemoryBlock& destData)
 {
     juce::ValueTree state (kStateType);
     state.setProperty (kVersion, kStateVersion, nullptr);
+    state.setProperty (kEditorScale, editorScale.percent(), nullptr);
     state.appendChild (createParameterState(), nullptr);
     state.appendChild (createArpState(), nullptr);
     state.appendChild (createMappingState(), nullptr);
@@ -193,6 +195,11 @@ void Processor::setStateInformation (const void* data, int sizeInBytes)
     {
         params = tree;
     }
+
+    // A state without a scale, older than it or of the bare parameter form, opens the editor at 100 %.
+    if (tree.hasType (kStateType) || tree.hasType (kParamsType))
+        editorScale.restore (tree.getProperty (kEditorScale), [this]
+                             { return getActiveEditor() != nullptr; });
 
     if (params.isValid() && params.hasType (kParamsType))
     {

@@ -5,8 +5,6 @@ namespace velatone::test
 {
 namespace
 {
-    const juce::ModifierKeys kRightClick { juce::ModifierKeys::rightButtonModifier };
-    const juce::ModifierKeys kLeftClick { juce::ModifierKeys::leftButtonModifier };
     const juce::String kDash = juce::String::fromUTF8 ("\xe2\x80\x94");
     const juce::String kNoiseTip = "Add background noise for authentic telephone sound";
 
@@ -173,9 +171,17 @@ TEST_F (EditorLearnTest, DialToneSwitchOffersKeepToneOnRightClickAndLearnOnDoubl
     EXPECT_EQ (processor->midiLearnTarget(), "dialToneOn");
 }
 
-TEST_F (EditorLearnTest, ClicksThatLandOnNoLearnableControlOpenNoMenu)
+TEST_F (EditorLearnTest, ClicksThatLandOnNoLearnableControlOpenNoLearnMenu)
 {
-    rightClick (*editor); // the empty background
+    // The empty background offers the scales and nothing else.
+    rightClick (*editor);
+    ASSERT_EQ (menus.size(), 1u);
+    for (const auto& item : itemsOf (menus[0].menu))
+        EXPECT_TRUE (item.text.startsWith ("Scale ")) << item.text;
+    menus[0].choose (0);
+    EXPECT_FALSE (processor->isMidiLearnActive());
+    menus.clear();
+
     editor->mouseUp (releaseOn (*editor, kLeftClick, 2));
     rightClick (control ("noiseLabel"));
     editor->mouseUp (releaseOn (noiseSlider(), kLeftClick, 1)); // a single left click on a knob

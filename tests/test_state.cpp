@@ -102,6 +102,7 @@ TEST_F (StateTest, FreshStateHasTheDocumentedLayout)
     const auto tree = decode (saveState (*processor));
     ASSERT_TRUE (tree.hasType ("STATE"));
     EXPECT_EQ ((int) tree.getProperty ("version"), 1);
+    EXPECT_EQ ((int) tree.getProperty ("editorScale"), 100) << "the editor's scale in percent";
     ASSERT_EQ (tree.getNumChildren(), 3);
     EXPECT_TRUE (tree.getChild (0).hasType ("PARAMS"));
     EXPECT_TRUE (tree.getChild (1).hasType ("ARP"));

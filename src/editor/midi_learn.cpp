@@ -21,10 +21,12 @@ namespace
 } // namespace
 
 //==============================================================================
-MidiLearnMenus::MidiLearnMenus (Processor& p, Controls& c, juce::Component& ownerComponent)
-    : processor (p)
+MidiLearnMenus::MidiLearnMenus (Processor& p, Controls& c, juce::Component& ownerComponent, juce::LookAndFeel& menuStyle)
+    : launchMenu (menusAtMouseOver (ownerComponent))
+    , processor (p)
     , controls (c)
     , owner (ownerComponent)
+    , style (menuStyle)
 {
     processor.setKeepDialToneOn (keepToneOn);
 }

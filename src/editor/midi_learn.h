@@ -17,12 +17,10 @@ class Processor;
 class MidiLearnMenus
 {
 public:
-    /** Shows a menu and calls back with the chosen item ID, 0 when dismissed. */
-    using MenuLauncher = std::function<void (juce::PopupMenu, std::function<void (int)>)>;
-
-    /** `owner` is the editor: a menu answered after it closed does nothing. A new
+    /** `owner` is the editor's scaled content: a menu answered after the editor
+        closed does nothing, and menus show at its scale in `menuStyle`. A new
         editor starts with the keep-tone option off. */
-    MidiLearnMenus (Processor& processor, Controls& controls, juce::Component& owner);
+    MidiLearnMenus (Processor& processor, Controls& controls, juce::Component& owner, juce::LookAndFeel& menuStyle);
 
     /** Opens what a mouse release asks for: the keep-tone option on a right-click on
         the dial-tone switch, the MIDI-learn menu on a right-click or a double-click
@@ -38,8 +36,7 @@ public:
     /** Called after a menu began a learn or cleared a mapping. */
     std::function<void()> onLearnChanged;
 
-    MenuLauncher launchMenu = [] (juce::PopupMenu menu, std::function<void (int)> onResult)
-    { menu.showMenuAsync (juce::PopupMenu::Options(), std::move (onResult)); };
+    MenuLauncher launchMenu;
 
 private:
     void showLearnMenu (const juce::String& paramId);
@@ -49,8 +46,7 @@ private:
     Processor& processor;
     Controls& controls;
     juce::Component& owner;
-    // Given only to the popup menus.
-    Style style;
+    juce::LookAndFeel& style;
     bool keepToneOn = false;
 };
 

@@ -20,6 +20,13 @@ Style::Style()
     setColour (juce::PopupMenu::highlightedTextColourId, juce::Colour (kMenuHighlightText));
 }
 
+MenuLauncher menusAtMouseOver (juce::Component& scaled)
+{
+    // The target only lends the menu its scale; the mouse position, set after it, places it.
+    return [&scaled] (juce::PopupMenu menu, std::function<void (int)> onResult)
+    { menu.showMenuAsync (juce::PopupMenu::Options().withTargetComponent (scaled).withMousePosition(), std::move (onResult)); };
+}
+
 void styleLabel (juce::Label& label, const juce::String& text, const juce::String& tooltip, float height,
                  juce::Justification justification)
 {

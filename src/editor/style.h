@@ -2,6 +2,8 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <functional>
+
 namespace velatone
 {
 //==============================================================================
@@ -13,6 +15,13 @@ class Style : public juce::LookAndFeel_V4
 public:
     Style();
 };
+
+/** Shows a menu and calls back with the chosen item ID, 0 when dismissed. */
+using MenuLauncher = std::function<void (juce::PopupMenu, std::function<void (int)>)>;
+
+/** Shows menus at the mouse, drawn at the scale at which `scaled` shows on the
+    screen, so that they grow with the editor. */
+MenuLauncher menusAtMouseOver (juce::Component& scaled);
 
 //==============================================================================
 /** The editor's palette: one home for every fixed colour the widgets and keys paint. */

@@ -85,14 +85,16 @@ e2e_require()
     done
 }
 
-# A virtual X display of its own; sets DISPLAY.
+# e2e_start_xvfb [WIDTHxHEIGHT]: a virtual X display of its own, 1600x1000 unless
+# given; sets DISPLAY.
 e2e_start_xvfb()
 {
+    local size=${1:-1600x1000}
     e2e_require Xvfb
     local file="$e2e_dir/xvfb-display"
     : >"$file"
     # Xvfb picks a free display number itself and writes it to the descriptor.
-    e2e_spawn xvfb Xvfb -displayfd 3 -screen 0 1600x1000x24 -nolisten tcp 3>"$file"
+    e2e_spawn xvfb Xvfb -displayfd 3 -screen 0 "${size}x24" -nolisten tcp 3>"$file"
     e2e_wait_for 20 "the virtual display to start" test -s "$file"
     local display
     read -r display <"$file"

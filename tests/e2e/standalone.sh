@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # The standalone application as a person uses it: it opens its window on a
 # display, plays through JACK, and a click on the on-screen key "5" sounds a
-# tone that a DTMF decoder reads as 5 while the key lights up green.
+# tone that a DTMF decoder reads as 5 while the key lights up green. Then the
+# same at 200 %, the scale its settings name: the editor shows at 2400 x 1360
+# (scale200.png) and the key, at twice its place, sounds the same.
 #
 #   standalone.sh APP OUTPUT_DIR [IDLE_REFERENCE]
 #
@@ -23,29 +25,42 @@ readonly kEditorHeight=680
 readonly kKey5X=90 kKey5Y=148 kKeyWidth=60 kKeyHeight=54
 expected_key=${VELATONE_E2E_EXPECT_KEY:-5}
 
+# The editor's scale in percent for the run at hand; every position and size
+# below is in the editor's 1200 x 680 layout and goes through `scaled`.
+scale=100
+scaled() { echo $(($1 * scale / 100)); }
+
 e2e_init "$out"
-e2e_require xdotool import convert jack_rec
+e2e_require xdotool import convert identify jack_rec
 [ -x "$app" ] || e2e_fail "no standalone application at $app"
 
-e2e_start_xvfb
+# Room for the window at 200 % with its title bar.
+e2e_start_xvfb 2560x1600
 e2e_start_jackd 48000 1024
 
-# The application opens the audio device its settings name; point it at JACK.
-cat >"$XDG_CONFIG_HOME/Velatone.settings" <<'XML'
+# write_settings [SCALE]: the application's settings, which it reads as it
+# starts: the audio device, pointed at JACK, and the editor's scale if given.
+write_settings()
+{
+    local scale_value=""
+    [ -z "${1:-}" ] || scale_value="<VALUE name=\"editorScale\" val=\"$1\"/>"
+    cat >"$XDG_CONFIG_HOME/Velatone.settings" <<XML
 <?xml version="1.0" encoding="UTF-8"?>
 <PROPERTIES>
   <VALUE name="audioSetup">
     <DEVICESETUP deviceType="JACK" audioOutputDeviceName="system" audioInputDeviceName=""
                  audioDeviceRate="48000.0" audioDeviceBufferSize="1024"/>
   </VALUE>
+  $scale_value
 </PROPERTIES>
 XML
+}
 
 # Starts the application and finds its editor on the screen: sets app_pid,
 # window, editor_x and editor_y.
 launch_app()
 {
-    e2e_spawn "app-$1" "$app"
+    e2e_spawn "app-$run$1" "$app"
     app_pid=$e2e_last_pid
     e2e_wait_for 30 "the Velatone window to appear" window_shown
     e2e_wait_for_port 20 "Velatone:out_1"
@@ -56,10 +71,12 @@ launch_app()
     e2e_log "window at $X,$Y, ${WIDTH}x$HEIGHT"
 
     # The window wraps the editor in a one-pixel border and a title bar on top.
-    local border=$(((WIDTH - kEditorWidth) / 2))
-    local title_bar=$((HEIGHT - kEditorHeight - 2 * border))
+    editor_width=$(scaled $kEditorWidth)
+    editor_height=$(scaled $kEditorHeight)
+    local border=$(((WIDTH - editor_width) / 2))
+    local title_bar=$((HEIGHT - editor_height - 2 * border))
     if ((border < 0 || border > 4 || title_bar < 16 || title_bar > 48)); then
-        e2e_fail "the window is ${WIDTH}x$HEIGHT: no ${kEditorWidth}x$kEditorHeight editor fits in it with a title bar"
+        e2e_fail "the window is ${WIDTH}x$HEIGHT: no ${editor_width}x$editor_height editor fits in it with a title bar"
     fi
     editor_x=$((X + border))
     editor_y=$((Y + border + title_bar))
@@ -71,13 +88,14 @@ window_shown() { [ -n "$(app_window)" ]; }
 screenshot() { import -window root "$out/$1.png" || e2e_fail "could not take the screenshot $1"; }
 
 # Colour of one pixel of a screenshot, given in editor coordinates, as RRGGBB.
-pixel() { convert "$out/$1.png" -format "%[hex:p{$((editor_x + $2)),$((editor_y + $3))}]" info: | cut -c1-6; }
+pixel() { convert "$out/$1.png" -format "%[hex:p{$((editor_x + $(scaled "$2"))),$((editor_y + $(scaled "$3")))}]" info: | cut -c1-6; }
 
-# How many pixels of the key "5" are the bright green of a sounding key.
+# How many pixels of the key "5" are the bright green of a sounding key, counted
+# at the layout's size so that one threshold holds at every scale.
 green_pixels_of_key5()
 {
-    convert "$out/$1.png" -crop "${kKeyWidth}x${kKeyHeight}+$((editor_x + kKey5X))+$((editor_y + kKey5Y))" +repage \
-        -fx 'g > 0.6 && r < 0.5 && b < 0.65 && g - r > 0.25' -format '%[fx:round(mean * w * h)]' info:
+    convert "$out/$1.png" -crop "$(scaled $kKeyWidth)x$(scaled $kKeyHeight)+$((editor_x + $(scaled $kKey5X)))+$((editor_y + $(scaled $kKey5Y)))" +repage \
+        -fx 'g > 0.6 && r < 0.5 && b < 0.65 && g - r > 0.25' -format "%[fx:round(mean * w * h * 10000 / $scale / $scale)]" info:
 }
 
 expect_pixel()
@@ -87,25 +105,50 @@ expect_pixel()
     [ "$got" = "$want" ] || e2e_fail "$what at ($x, $y) is #$got in $shot.png, expected #$want"
 }
 
+# What the editor shows before anything plays, in the screenshot $1: the panels
+# on the backdrop where the layout puts them, and the key "5" unlit.
+check_unlit_editor()
+{
+    local shot=$1
+    expect_pixel "$shot" 300 418 E8E8E8 "the background between the panels"
+    expect_pixel "$shot" 30 395 F5F5F5 "the keypad panel"
+    expect_pixel "$shot" 870 395 F5F5F5 "the synthesis panel"
+    expect_pixel "$shot" 1170 395 F5F5F5 "the effects panel"
+    expect_pixel "$shot" 1100 650 F5F5F5 "the arpeggiator panel"
+
+    # An unlit key is dark all over its body and shows no green.
+    key_body=$(pixel "$shot" $((kKey5X + 8)) $((kKey5Y + kKeyHeight - 8)))
+    for channel in "${key_body:0:2}" "${key_body:2:2}" "${key_body:4:2}"; do
+        ((16#$channel < 0x48)) || e2e_fail "the key 5 body is #$key_body in $shot.png before the click, expected a dark grey"
+    done
+    local green
+    green=$(green_pixels_of_key5 "$shot")
+    ((green == 0)) || e2e_fail "the key 5 shows $green green pixels in $shot.png before anything plays"
+}
+
+# The application opened at the scale its settings name: the editor alone,
+# cut from the screen, is the layout at that size.
+check_scaled_app()
+{
+    sleep 1
+    screenshot "screen$scale"
+    local shot="scale$scale"
+    convert "$out/screen$scale.png" -crop "${editor_width}x$editor_height+$editor_x+$editor_y" +repage "$out/$shot.png" \
+        || e2e_fail "could not cut the editor out of screen$scale.png"
+    local size
+    size=$(identify -format '%wx%h' "$out/$shot.png")
+    [ "$size" = "${editor_width}x$editor_height" ] || e2e_fail "$shot.png is $size, expected ${editor_width}x$editor_height"
+    e2e_log "the editor at $scale %: $size"
+    check_unlit_editor "screen$scale"
+}
+
 # What the idle application shows and how busy it keeps a core, checked once.
 check_idle_app()
 {
     # Gives the editor a moment to finish its first paints.
     sleep 1
     screenshot idle
-    expect_pixel idle 300 418 E8E8E8 "the background between the panels"
-    expect_pixel idle 30 395 F5F5F5 "the keypad panel"
-    expect_pixel idle 870 395 F5F5F5 "the synthesis panel"
-    expect_pixel idle 1170 395 F5F5F5 "the effects panel"
-    expect_pixel idle 1100 650 F5F5F5 "the arpeggiator panel"
-
-    # An unlit key is dark all over its body and shows no green.
-    key_body=$(pixel idle $((kKey5X + 8)) $((kKey5Y + kKeyHeight - 8)))
-    for channel in "${key_body:0:2}" "${key_body:2:2}" "${key_body:4:2}"; do
-        ((16#$channel < 0x48)) || e2e_fail "the key 5 body is #$key_body before the click, expected a dark grey"
-    done
-    idle_green=$(green_pixels_of_key5 idle)
-    ((idle_green == 0)) || e2e_fail "the key 5 shows $idle_green green pixels before anything plays"
+    check_unlit_editor idle
 
     # How busy the idle application keeps a core: nothing repaints while nothing changes.
     local own framework
@@ -163,16 +206,16 @@ idle_cpu()
 click_key5()
 {
     launch_app "$1"
-    [ "$1" -gt 1 ] || check_idle_app
+    [ "$1" -gt 1 ] || "$first_look"
 
-    local shot="pressed-$1"
-    e2e_recording="$out/recording-$1.wav"
+    local shot="${run}pressed-$1"
+    e2e_recording="$out/${run}recording-$1.wav"
     e2e_record 6 "$e2e_recording" Velatone:out_1
     local recorder_pid=$e2e_last_pid
     e2e_xrun_mark
     sleep 0.3
 
-    xdotool mousemove --sync $((editor_x + kKey5X + kKeyWidth / 2)) $((editor_y + kKey5Y + kKeyHeight / 2))
+    xdotool mousemove --sync $((editor_x + $(scaled $((kKey5X + kKeyWidth / 2))))) $((editor_y + $(scaled $((kKey5Y + kKeyHeight / 2)))))
     xdotool mousedown 1
     local lit_green=0 deadline=$((SECONDS + 3))
     sleep 0.3
@@ -200,5 +243,12 @@ click_key5()
 
 e2e_heard_matches() { [ "$1" = "$2" ]; }
 
+# The names of this run's logs, screenshots and recordings start with $run.
+run="" first_look=check_idle_app
+write_settings
 e2e_expect_heard "the key" "$expected_key" click_key5
+
+scale=200 run="scale200-" first_look=check_scaled_app
+write_settings "$scale"
+e2e_expect_heard "the key at $scale %" "$expected_key" click_key5
 e2e_log "passed"

@@ -24,9 +24,14 @@ public:
     /** Keeps every menu the editor opens in `menus` instead of putting it on screen. */
     static void captureMenus (Editor& editor, std::vector<ShownMenu>& menus)
     {
-        editor.learnMenus.launchMenu = [&menus] (juce::PopupMenu menu, std::function<void (int)> onResult)
+        const auto capture = [&menus] (juce::PopupMenu menu, std::function<void (int)> onResult)
         { menus.push_back ({ std::move (menu), std::move (onResult) }); };
+        editor.learnMenus.launchMenu = capture;
+        editor.launchScaleMenu = capture;
     }
+
+    /** The component that holds everything the editor shows, at the layout's size. */
+    static juce::Component& content (Editor& editor) { return editor.content; }
 
     static DtmfKeyButton& key (Editor& editor, int index) { return editor.keypadPanel.key (index); }
     static void refreshMidiMappingTooltips (Editor& editor) { editor.learnMenus.refreshTooltips(); }
@@ -34,6 +39,9 @@ public:
 
 namespace test
 {
+    inline const juce::ModifierKeys kRightClick { juce::ModifierKeys::rightButtonModifier };
+    inline const juce::ModifierKeys kLeftClick { juce::ModifierKeys::leftButtonModifier };
+
     /** The first component below `parent`, at any depth, with this ID. */
     inline juce::Component* findWithId (juce::Component& parent, const juce::String& id)
     {

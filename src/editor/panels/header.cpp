@@ -118,9 +118,12 @@ HeaderBar::HeaderBar()
     setComponentID ("header");
     setInterceptsMouseClicks (false, true);
 
-    titleLabel.setTooltip ("Velatone DTMF Tone Generator");
+    titleLabel.setTooltip ("Velatone DTMF Tone Generator: click to scale the window");
     titleLabel.setJustificationType (juce::Justification::centred);
     titleLabel.setComponentID ("titleLabel");
+    titleLabel.setMouseCursor (juce::MouseCursor::PointingHandCursor);
+    // The header itself takes no clicks, so it hears the title's as its listener.
+    titleLabel.addMouseListener (this, false);
     addAndMakeVisible (titleLabel);
 
     styleLabel (midiLearnStatusLabel, {}, "Right-click any control to MIDI-learn; shows the active mapping target",
@@ -135,6 +138,12 @@ void HeaderBar::resized()
     auto area = getLocalBounds();
     midiLearnStatusLabel.setBounds (area.removeFromRight (layout::header::kStatusWidth).reduced (layout::header::kStatusInset));
     titleLabel.setBounds (area.reduced (layout::header::kInsetX, layout::header::kInsetY));
+}
+
+void HeaderBar::mouseUp (const juce::MouseEvent& e)
+{
+    if (e.eventComponent == &titleLabel && e.mouseWasClicked() && onTitleClicked)
+        onTitleClicked();
 }
 
 void HeaderBar::showLearnStatus (bool learning, const juce::String& targetName)

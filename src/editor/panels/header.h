@@ -2,10 +2,13 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <functional>
+
 namespace velatone
 {
 /** The band along the top: the brand mark, and the MIDI-learn status line at the
-    right. A click on it goes through to the editor, as on the bare window.
+    right. A click on the brand mark calls onTitleClicked; a click elsewhere on it
+    goes through to the editor, as on the bare window.
 */
 class HeaderBar final : public juce::Component
 {
@@ -14,9 +17,12 @@ public:
 
     void paint (juce::Graphics& g) override;
     void resized() override;
+    void mouseUp (const juce::MouseEvent& e) override;
 
     /** Names the parameter a learn waits for, or shows nothing when no learn waits. */
     void showLearnStatus (bool learning, const juce::String& targetName);
+
+    std::function<void()> onTitleClicked;
 
 private:
     juce::Label titleLabel, midiLearnStatusLabel;
