@@ -1,6 +1,8 @@
 #include "support/editor_test.h"
 #include "support/saved_state.h"
 
+#include <map>
+
 namespace velatone::test
 {
 namespace
@@ -154,20 +156,41 @@ TEST_F (EditorLearnTest, DialToneSwitchOffersKeepToneOnRightClickAndLearnOnDoubl
     rightClick (dialButton);
     ASSERT_EQ (menus.size(), 1u);
     auto items = itemsOf (menus[0].menu);
-    ASSERT_EQ (items.size(), 1u);
+    ASSERT_GE (items.size(), 1u);
     EXPECT_EQ (items[0].text, "Keep tone on");
     EXPECT_FALSE (items[0].ticked);
     menus[0].choose (1);
     EXPECT_TRUE (processor->getKeepDialToneOn());
 
+    // The tone and the region are submenus of their parameters' choices, the current one ticked.
     rightClick (dialButton);
     ASSERT_EQ (menus.size(), 2u);
     EXPECT_TRUE (itemsOf (menus[1].menu)[0].ticked);
+    std::map<juce::String, std::vector<Item>> submenus;
+    for (juce::PopupMenu::MenuItemIterator it (menus[1].menu); it.next();)
+        if (auto* sub = it.getItem().subMenu.get())
+            submenus[it.getItem().text] = itemsOf (*sub);
+    ASSERT_EQ (submenus["Line Tone"].size(), 4u);
+    EXPECT_EQ (submenus["Line Tone"][2].text, "Busy");
+    EXPECT_TRUE (submenus["Line Tone"][0].ticked);
+    ASSERT_EQ (submenus["Region"].size(), 3u);
+    EXPECT_EQ (submenus["Region"][1].text, "United Kingdom");
+    EXPECT_TRUE (submenus["Region"][0].ticked);
+
+    HostListener host;
+    processor->addListener (&host);
+    menus[1].choose (102); // Line Tone > Busy
+    rightClick (dialButton);
+    menus[2].choose (201); // Region > United Kingdom
+    processor->removeListener (&host);
+    EXPECT_FLOAT_EQ (plainValue ("lineTone"), 2.0f);
+    EXPECT_FLOAT_EQ (plainValue ("toneRegion"), 1.0f);
+    EXPECT_TRUE (host.sawParameter (*processor, "lineTone") && host.sawParameter (*processor, "toneRegion")) << "the host hears each choice";
 
     editor->mouseUp (releaseOn (dialButton, kLeftClick, 2));
-    ASSERT_EQ (menus.size(), 3u);
-    EXPECT_EQ (itemsOf (menus[2].menu)[0].text, "MIDI Learn");
-    menus[2].choose (1);
+    ASSERT_EQ (menus.size(), 4u);
+    EXPECT_EQ (itemsOf (menus[3].menu)[0].text, "MIDI Learn");
+    menus[3].choose (1);
     EXPECT_EQ (processor->midiLearnTarget(), "dialToneOn");
 }
 

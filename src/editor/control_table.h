@@ -49,8 +49,8 @@ struct ControlRow
     const char* caption;
     CaptionStyle captionStyle;
     const char* tooltip;
-    /** A dropdown's item texts, in the parameter's choice order. */
-    std::array<const char*, 4> items {};
+    /** A dropdown's item texts (UTF-8), in the parameter's choice order. */
+    std::array<const char*, 5> items {};
     /** The caption's own tooltip, where it says it differently from the widget's. */
     const char* captionTooltip = nullptr;
     bool learnable = true;
@@ -83,7 +83,7 @@ inline constexpr ControlRow kControlRows[] {
     { PanelId::effects, "phoneFilter", params::phoneFilterOn, ControlKind::toggle, "Phone Filter", CaptionStyle::left,
       "Enable telephone bandpass filter (300-3400Hz)" },
     { PanelId::effects, "dialTone", params::dialToneOn, ControlKind::toggle, "Dial Tone", CaptionStyle::left,
-      "Enable 350/440Hz dial tone (right-click for options)" },
+      "Enable the line tone: 350/440Hz dial tone unless another is chosen (right-click for the tone, the region and options)" },
     { PanelId::effects, "filterMix", params::phoneFilterMix, ControlKind::knob, "FILTER MIX", CaptionStyle::centred,
       "Phone filter wet/dry mix amount" },
     { PanelId::effects, "noise", params::noiseAmount, ControlKind::knob, "NOISE", CaptionStyle::centred,
@@ -94,6 +94,7 @@ inline constexpr ControlRow kControlRows[] {
       "Bit crusher effect - reduce audio bit depth for lo-fi quality" },
     { PanelId::effects, "width", params::stereoWidthPct, ControlKind::knob, "STEREO WIDTH", CaptionStyle::centred,
       "Control stereo field width from mono to wide" },
+    { PanelId::effects, "codec", params::lineCodec, ControlKind::dropdown, "CODEC", CaptionStyle::centred, "Telephone codec after the bit depth: the line at 8 kHz through G.711 (mu-law, A-law), G.726 or GSM; adds latency", { "Off", "\xce\xbc-law", "A-law", "G.726", "GSM" } },
 
     // Arpeggiator. The gate knob's caption is its value, which the panel keeps.
     { PanelId::arpeggiator, "gate", params::arpGatePct, ControlKind::knob, "", CaptionStyle::none,

@@ -94,7 +94,7 @@ namespace
                 auto& box = dropdown->comboBox;
                 for (const auto* item : row.items)
                     if (item != nullptr)
-                        box.addItem (item, box.getNumItems() + 1);
+                        box.addItem (juce::String::fromUTF8 (item), box.getNumItems() + 1);
                 bind<Control::ComboBoxAttachment> (c, std::move (dropdown), box, state);
                 break;
             }

@@ -90,6 +90,9 @@ namespace effects
     inline constexpr int kKnobRowGap = 24;
     inline constexpr int kSaturationCaptionWidth = 80;
     inline constexpr int kWidthCaptionWidth = 90;
+    /** The codec's dropdown, in the grid's free cell between the bit depth and the width. */
+    inline constexpr int kCodecWidth = 80;
+    inline constexpr int kCodecHeight = 24;
 } // namespace effects
 
 namespace arpeggiator

@@ -8,6 +8,9 @@ namespace
     constexpr int kLearnItem = 1;
     constexpr int kClearItem = 2;
     constexpr int kKeepToneItem = 1;
+    // The line tone's and the region's items: their base plus the choice's index.
+    constexpr int kLineToneItems = 100;
+    constexpr int kRegionItems = 200;
     constexpr int kParamNameLength = 64;
 
     const juce::String kEmDash = juce::String::fromUTF8 ("\xe2\x80\x94");
@@ -120,16 +123,49 @@ void MidiLearnMenus::showLearnMenu (const juce::String& paramId)
 
 void MidiLearnMenus::showDialToneMenu()
 {
+    // Which tone the switch plays, and whose, are choices of their own: each
+    // is a submenu of its parameter's choices, the current one ticked.
+    auto& state = processor.getValueTreeState();
+    const auto choices = [&state, this] (const char* paramId, int firstItem)
+    {
+        juce::PopupMenu sub;
+        sub.setLookAndFeel (&style);
+        if (auto* choice = dynamic_cast<juce::AudioParameterChoice*> (state.getParameter (paramId)))
+            for (int i = 0; i < choice->choices.size(); ++i)
+                sub.addItem (firstItem + i, choice->choices[i], true, i == choice->getIndex());
+        return sub;
+    };
+
     juce::PopupMenu menu;
     menu.setLookAndFeel (&style);
     menu.addItem (kKeepToneItem, "Keep tone on", true, keepToneOn);
+    menu.addSeparator();
+    menu.addSubMenu ("Line Tone", choices (params::lineTone, kLineToneItems));
+    menu.addSubMenu ("Region", choices (params::toneRegion, kRegionItems));
 
     launchMenu (std::move (menu), [alive = juce::Component::SafePointer<juce::Component> (&owner), this] (int result)
                 {
-                    if (alive == nullptr || result != kKeepToneItem)
+                    if (alive == nullptr)
                         return;
-                    keepToneOn = ! keepToneOn;
-                    processor.setKeepDialToneOn (keepToneOn); });
+                    if (result == kKeepToneItem)
+                    {
+                        keepToneOn = ! keepToneOn;
+                        processor.setKeepDialToneOn (keepToneOn);
+                        return;
+                    }
+                    const auto choose = [this] (const char* paramId, int index)
+                    {
+                        if (auto* p = processor.getValueTreeState().getParameter (paramId))
+                        {
+                            p->beginChangeGesture();
+                            p->setValueNotifyingHost (p->convertTo0to1 ((float) index));
+                            p->endChangeGesture();
+                        }
+                    };
+                    if (result >= kRegionItems)
+                        choose (params::toneRegion, result - kRegionItems);
+                    else if (result >= kLineToneItems)
+                        choose (params::lineTone, result - kLineToneItems); });
 }
 
 } // namespace velatone

@@ -39,6 +39,10 @@ void EffectsPanel::layOut (juce::Rectangle<int> area)
     for (const auto& cell : cells)
         placeControl (cell.paramId, gridX + kKnobStep * cell.column, gridY + rowStep * cell.row, kKnobSize, kKnobSize,
                       cell.captionWidth);
+
+    // The codec sits where a knob of the middle column would, centred on it.
+    const auto codecX = gridX + kKnobStep + (kKnobSize - kCodecWidth) / 2;
+    placeControl (params::lineCodec, codecX, gridY + rowStep, kCodecWidth, kCodecHeight);
 }
 
 } // namespace velatone
