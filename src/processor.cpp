@@ -128,6 +128,8 @@ void Processor::prepareToPlay (double sampleRate, int maximumBlockSize)
 
     dialTone.prepare (spec);
     lineChain.prepare (spec, phoneFilterFrequencies());
+    codecInBlocks = views.line.codec.get();
+    updateLatency();
 
     // The synthesiser's MIDI buffer must never grow on the audio thread: room
     // for every event a block can hold, each note possibly with its note-off.
@@ -225,6 +227,11 @@ void Processor::renderLine (juce::AudioBuffer<float>& buffer)
     dialTone.setTone (views.line.lineTone.get(), views.line.region.get());
     dialTone.process (buffer, views.line.dialTone.get());
     const auto line = lineSettings();
+    if (line.codec != codecInBlocks)
+    {
+        codecInBlocks = line.codec;
+        handOvers.latencyChanged.raise();
+    }
     keepFallbacks (lineChain.process (buffer, line), line.fallback);
 }
 
@@ -250,6 +257,13 @@ void Processor::deliverAudioThreadRequests()
 
     if (handOvers.hostSync.take())
         tellHostTheAudioThreadsValues();
+    if (handOvers.latencyChanged.take())
+        updateLatency();
+}
+
+void Processor::updateLatency()
+{
+    setLatencySamples (dsp::CodecStage::latencySamples (views.line.codec.get(), currentSampleRate));
 }
 
 void Processor::publishKeyActivity()

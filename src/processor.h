@@ -213,6 +213,8 @@ private:
     void requestDialToneSwitchOff (bool onMessageThread);
     bool audioThreadRequestsPending() const noexcept;
     void deliverAudioThreadRequests();
+    /** Message thread: tells the host the delay of the codec the parameter chooses. */
+    void updateLatency();
 
     /** Snaps a smoothed copy to `value`; carried out by the audio thread (see HandOvers::snaps). */
     void requestSmootherSnap (HandOvers::Glide slot, float value) noexcept;
@@ -299,6 +301,7 @@ private:
 
     dsp::DialTone dialTone;
     dsp::LineChain lineChain { random };
+    telephony::Codec codecInBlocks = telephony::Codec::none; // audio thread: the codec the last block ran
     dsp::ScopeRing scopeRing;
 
     // Message thread: the note and channel of each on-screen key's press, so that

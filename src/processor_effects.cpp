@@ -25,6 +25,7 @@ dsp::LineChain::Settings Processor::lineSettings() const noexcept
     settings.phoneFilterOn = views.line.filterOn.get();
     settings.phoneFilterHz = phoneFilterFrequencies();
     settings.bitDepthSteps = views.line.bitDepth.get();
+    settings.codec = views.line.codec.get();
     if (modWheelChanged)
         settings.modWheel = modWheelTarget;
     settings.fallback = { program.outputGain, program.phoneFilterMix, program.noiseAmount,

@@ -73,6 +73,7 @@ void LineChain::prepare (const juce::dsp::ProcessSpec& spec, const PhoneFilter::
 {
     phoneFilter.prepare (spec, hz);
     saturator.prepare (spec);
+    codec.prepare (spec.sampleRate, (int) spec.numChannels);
     pieceSize = spec.maximumBlockSize;
 
     const auto gainRamp = rampSeconds (kGainRampSeconds, spec.sampleRate);
@@ -89,6 +90,7 @@ void LineChain::reset() noexcept
 {
     phoneFilter.reset();
     saturator.reset();
+    codec.reset();
     outputGain.reset();
     forEach (glide, [] (Smoothed& g)
              { g.setCurrentAndTargetValue (g.getTargetValue()); });
@@ -144,6 +146,8 @@ void LineChain::processPiece (const juce::dsp::AudioBlock<float>& block, const S
     if (settings.phoneFilterOn && mix > kEffectThreshold)
         phoneFilter.process (block, mix);
     bitDepth.process (block, settings.bitDepthSteps);
+    codec.setCodec (settings.codec);
+    codec.process (block);
     StereoWidth::process (block, width);
     outputGain.process (block, gain, modWheel);
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "codec_stage.h"
 #include "line_parts.h"
 #include "phone_filter.h"
 #include "saturator.h"
@@ -31,7 +32,7 @@ inline constexpr GlideValues kDefaultGlides { params::defaults::outputGain, para
 
 //==============================================================================
 /** What a telephone line does to the instrument's sound, in this order: noise,
-    saturation, the phone filter, bit depth, stereo width and output gain.
+    saturation, the phone filter, bit depth, a codec, stereo width and output gain.
 
     Blocks longer than the prepared size are processed in pieces of that size.
     A piece that comes out with a sample that is not finite is silenced, and
@@ -49,6 +50,7 @@ public:
         bool phoneFilterOn = params::defaults::phoneFilterOn;
         PhoneFilter::Frequencies phoneFilterHz;
         int bitDepthSteps = params::defaults::bitDepthSteps;
+        telephony::Codec codec = telephony::Codec::none;
         std::optional<float> modWheel; // the wheel's new gain, in a block where it moved
         GlideValues fallback;          // what a glide that went bad falls back on
     };
@@ -56,7 +58,7 @@ public:
     /** The noise draws from `noiseSource` (see Noise). */
     explicit LineChain (juce::Random& noiseSource) noexcept;
 
-    /** Allocates: the oversampler, the filters, the dry copy. Every glide
+    /** Allocates: the oversampler, the filters, the dry copy, every codec. Every glide
         stands where it was, with its ramp set for the new sample rate. */
     void prepare (const juce::dsp::ProcessSpec& spec, const PhoneFilter::Frequencies& hz);
     /** Clears the filters' memories and ends every glide at its target. */
@@ -81,6 +83,7 @@ private:
     Saturator saturator;
     PhoneFilter phoneFilter;
     BitDepth bitDepth;
+    CodecStage codec;
     OutputGain outputGain;
     size_t pieceSize = 0; // 0 until prepared
 };

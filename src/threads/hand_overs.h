@@ -201,6 +201,10 @@ struct HandOvers
     // program, a pattern slot's length); the host and the editor must be told.
     HandOverFlag hostSync;
 
+    // Block -> message thread: the line's codec changed, and with it the delay
+    // that the host must make up for.
+    HandOverFlag latencyChanged;
+
     // Message thread -> block: a new value for a smoothed copy, to jump to at the
     // start of the next block (the copies belong to the block). A newer value
     // replaces one that waits.
@@ -223,7 +227,7 @@ struct HandOvers
     /** What the watcher looks at: only atomics. */
     bool anyForMessageThread() const noexcept
     {
-        return program.isWaiting() || dialToneOff.isRaised() || ! parameterChanges.isEmpty() || hostSync.isRaised();
+        return program.isWaiting() || dialToneOff.isRaised() || ! parameterChanges.isEmpty() || hostSync.isRaised() || latencyChanged.isRaised();
     }
 };
 } // namespace velatone
