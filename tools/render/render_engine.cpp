@@ -48,8 +48,7 @@ std::vector<NumberStep> parseNumber (const juce::String& number)
 
 //==============================================================================
 Renderer::Renderer (const RenderOptions& options)
-    : juceInit (std::make_unique<juce::ScopedJuceInitialiser_GUI>())
-    , processor (std::make_unique<Processor>())
+    : processor (std::make_unique<Processor> (Processor::Hosting::offline))
     , rate (options.sampleRate)
     , channels (options.numChannels)
     , sequencer (options.timing == Timing::Sequencer)
@@ -72,6 +71,8 @@ Renderer::Renderer (const RenderOptions& options)
     if (options.program)
         applyProgram (*options.program);
 
+    // Offline, the oversampler waits until the parameters are final, after the
+    // first block (see the pre-roll below): a render that never saturates need not build it.
     processor->setRateAndBufferSizeDetails (rate, kBlockSize);
     processor->prepareToPlay (rate, kBlockSize);
     block.setSize (channels, kBlockSize);
@@ -128,19 +129,26 @@ Renderer::Renderer (const RenderOptions& options)
                { return a.sample != b.sample ? a.sample < b.sample : (a.paramId != nullptr && b.paramId == nullptr); });
 
     // The saved state shows the render's own settings, switches included.
-    if (wantDialTone)
-        setPlain (params::dialToneOn, 1.0f);
-    if (sequencer)
-        setPlain (params::arpEnabled, 1.0f);
-    processor->getStateInformation (startState);
-    setPlain (params::dialToneOn, 0.0f);
-    setPlain (params::arpEnabled, 0.0f);
+    if (options.saveStateFile != juce::File())
+    {
+        if (wantDialTone)
+            setPlain (params::dialToneOn, 1.0f);
+        if (sequencer)
+            setPlain (params::arpEnabled, 1.0f);
+        processor->getStateInformation (startState);
+        setPlain (params::dialToneOn, 0.0f);
+        setPlain (params::arpEnabled, 0.0f);
+    }
 
     // Seeded before the pre-roll, since the noise it renders leaves its trace in
     // the filters' state.
     if (options.seed)
         processor->setRandomSeed (*options.seed);
 
+    // Every parameter is set now, and the render changes none but its switches:
+    // the oversampler is built if anything can make the saturation sound,
+    // before the first block with samples in it.
+    processor->prepareDeferredSaturation();
     processSilently ((int) std::lround (kPreRollSeconds * rate));
 }
 
