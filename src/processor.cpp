@@ -16,15 +16,23 @@ namespace
 } // namespace
 
 //==============================================================================
-Processor::Processor()
+Processor::Processor (Hosting h)
     : AudioProcessor (BusesProperties().withOutput ("Output", juce::AudioChannelSet::stereo(), true))
     , parameters (*this, nullptr, "PARAMS", createParams())
+    , hosting (h)
 {
     initSynth();
 
     setArpPhoneNumberInternal (patterns::kDefaultNumber, 0, nullptr);
 
     std::copy (kFactoryPrograms.begin(), kFactoryPrograms.end(), factoryPrograms.begin());
+
+    if (hosting == Hosting::live)
+        handOverWatcher.emplace (
+            handOvers.doorbell, [this]
+            { return audioThreadRequestsPending(); },
+            [this]
+            { deliverAudioThreadRequests(); });
 }
 
 Processor::~Processor()
@@ -127,7 +135,10 @@ void Processor::prepareToPlay (double sampleRate, int maximumBlockSize)
     refreshVoiceParams();
 
     dialTone.prepare (spec);
-    lineChain.prepare (spec, phoneFilterFrequencies());
+    if (hosting == Hosting::offline)
+        lineChain.prepareWithoutSaturation (spec, phoneFilterFrequencies());
+    else
+        lineChain.prepare (spec, phoneFilterFrequencies());
     codecInBlocks = views.line.codec.get();
     updateLatency();
 
@@ -160,6 +171,22 @@ void Processor::prepareToPlay (double sampleRate, int maximumBlockSize)
     applySmootherSnaps();
 }
 
+void Processor::prepareDeferredSaturation()
+{
+    // Whatever could move the saturation during the render: its parameter and its
+    // glide, the programs that the block may bring back (a pending change, a
+    // glide gone bad, the near-silence rule) and any MIDI mapping.
+    const auto sounds = [] (float amount)
+    { return ! (amount <= 0.0f); };
+    const auto& glide = lineChain.glides().saturationAmount;
+    const auto selected = juce::jlimit (0, kNumPrograms - 1, views.program.get());
+    const auto canSound = sounds (views.line.saturation.get()) || sounds (glide.getCurrentValue()) || sounds (glide.getTargetValue())
+                          || sounds (currentProgramRow().saturationAmount) || sounds (factoryPrograms[(size_t) selected].saturationAmount)
+                          || handOvers.program.isWaiting() || ! midiLearn.mappings().empty();
+    if (canSound)
+        lineChain.prepareSaturation();
+}
+
 void Processor::releaseResources()
 {
     synth.allNotesOff (0, true);
@@ -179,7 +206,8 @@ void Processor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer
     scheduleNotes (numSamples);
     renderVoices (buffer, midiMessages);
     renderLine (buffer);
-    scopeRing.capture (buffer);
+    if (hosting == Hosting::live) // only an editor looks at the scope
+        scopeRing.capture (buffer);
     publish();
 }
 

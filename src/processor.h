@@ -71,7 +71,21 @@ public:
     using MidiMapping = midi::Mapping;
     static constexpr int kMaxMidiMappings = midi::MidiLearn::kMaxMappings;
 
-    Processor();
+    /** Who runs the processor. A host or the standalone application has a
+        message thread, which hears what the audio thread asks of it (the host's
+        copy of a parameter, a program, the dial tone) through the hand-over
+        thread. An offline renderer has no message loop and sets every parameter
+        itself, between blocks: its processor starts no hand-over thread, keeps
+        no scope (no editor shows it), and its prepareToPlay() leaves out the
+        saturator's oversampler, the costliest piece to build, until
+        prepareDeferredSaturation(). */
+    enum class Hosting
+    {
+        live,
+        offline,
+    };
+
+    explicit Processor (Hosting hosting = Hosting::live);
     ~Processor() override;
 
     //==============================================================================
@@ -114,6 +128,15 @@ public:
         it while no block is being processed. */
     void setToneCalibration (std::optional<DtmfVoice::ToneShape> shape) { toneCalibration = shape; }
 
+    /** Offline: builds the saturator's oversampler that prepareToPlay() left
+        out, unless nothing in the render can make the saturation sound. Call it
+        once the parameters are set, before the first block with samples in it,
+        and leave the parameters alone afterwards: the audio thread cannot build
+        the oversampler, and without it the saturation is not the plug-in's
+        sound. Hence a host that may move a parameter while playing must never
+        use Hosting::offline. */
+    void prepareDeferredSaturation();
+
     juce::AudioProcessorValueTreeState& getValueTreeState() noexcept { return parameters; }
 
     //==============================================================================
@@ -145,7 +168,7 @@ public:
     /** A copy of a slot as the message thread sees it. */
     ArpSlot getArpSlot (int slot) const;
 
-    /** Copies the last 2048 output samples (mono), oldest first, into `out`. */
+    /** Copies the last 2048 output samples (mono), oldest first, into `out`; silence offline. */
     void getScopeSnapshot (std::vector<float>& out) const;
 
     /** The scale the editor opens at, saved with the state (see EditorScale). */
@@ -332,16 +355,13 @@ private:
 
     double currentSampleRate = 44100.0;
     std::optional<DtmfVoice::ToneShape> toneCalibration;
+    const Hosting hosting;
 
     // In the standalone application, read from its settings as it starts.
     EditorScale editorScale { EditorScale::findStandaloneSettings() };
 
-    // Declared last, so it stops before anything it looks at goes away.
-    HandOverWatcher handOverWatcher { handOvers.doorbell,
-                                      [this]
-                                      { return audioThreadRequestsPending(); },
-                                      [this]
-                                      { deliverAudioThreadRequests(); } };
+    // Declared last, so it stops before anything it looks at goes away. Live only.
+    std::optional<HandOverWatcher> handOverWatcher;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Processor)
 };

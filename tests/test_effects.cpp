@@ -117,4 +117,51 @@ TEST_F (EffectsTest, BlocksLargerThanAnnouncedMatchAnnouncedBlocks)
     }
     EXPECT_GT (*std::max_element (big.begin(), big.end()), 0.1f);
 }
+
+// An offline processor, which builds the oversampler only once the parameters
+// are set, sounds as the plug-in does whenever anything can make the saturation
+// sound: its value, its program, or a program that the near-silence rule brings
+// back in the middle of the render.
+TEST_F (EffectsTest, DeferredSaturationSoundsAsThePlugInDoes)
+{
+    struct Case
+    {
+        const char* name;
+        int program;
+        float saturation; // set between two preparations: the glide starts there
+        bool silentGain;  // the gain glide at near silence, as a host's or state's zero leaves it
+    };
+    const Case cases[] { { "cleanStaysOff", 0, 0.0f, false },
+                         { "loFi", 2, 0.5f, false },
+                         { "cleanWithSaturation", 0, 0.3f, false },
+                         { "loFiComesBackAtSilence", 2, 0.0f, true } };
+
+    auto render = [this] (const Case& c, bool offline)
+    {
+        processor = std::make_unique<Processor> (offline ? Processor::Hosting::offline : Processor::Hosting::live);
+        processor->applyProgramChange (c.program, true);
+        prepare();
+        renderBlock (0);
+        setPlainValue ("saturationAmount", c.saturation);
+        prepare();
+        if (c.silentGain)
+            ProcessorInspector::setOutputGainSmoothed (*processor, 0.0f);
+        processor->setRandomSeed (1);
+        processor->prepareDeferredSaturation();
+
+        std::vector<float> out;
+        juce::MidiBuffer midi;
+        midi.addEvent (juce::MidiMessage::noteOn (1, 65, 1.0f), 0);
+        for (int i = 0; i < 40; ++i)
+        {
+            renderBlock (midi);
+            midi.clear();
+            out.insert (out.end(), buffer.getReadPointer (0), buffer.getReadPointer (0) + blockSize);
+        }
+        return out;
+    };
+
+    for (const auto& c : cases)
+        EXPECT_EQ (render (c, true), render (c, false)) << c.name;
+}
 } // namespace velatone::test

@@ -71,10 +71,22 @@ LineChain::LineChain (juce::Random& noiseSource) noexcept
 
 void LineChain::prepare (const juce::dsp::ProcessSpec& spec, const PhoneFilter::Frequencies& hz)
 {
+    prepareWithoutSaturation (spec, hz);
+    prepareSaturation();
+}
+
+void LineChain::prepareSaturation()
+{
+    if (! saturator.isPrepared() && preparedSpec.maximumBlockSize > 0)
+        saturator.prepare (preparedSpec);
+}
+
+void LineChain::prepareWithoutSaturation (const juce::dsp::ProcessSpec& spec, const PhoneFilter::Frequencies& hz)
+{
     phoneFilter.prepare (spec, hz);
-    saturator.prepare (spec);
+    saturator.release();
     codec.prepare (spec.sampleRate, (int) spec.numChannels);
-    pieceSize = spec.maximumBlockSize;
+    preparedSpec = spec;
 
     const auto gainRamp = rampSeconds (kGainRampSeconds, spec.sampleRate);
     const auto effectRamp = rampSeconds (kEffectRampSeconds, spec.sampleRate);
@@ -114,7 +126,7 @@ PerGlide<bool> LineChain::process (const juce::dsp::AudioBlock<float>& block, co
     phoneFilter.setFrequencies (settings.phoneFilterHz);
 
     const auto numSamples = block.getNumSamples();
-    const auto piece = pieceSize > 0 ? pieceSize : numSamples;
+    const auto piece = preparedSpec.maximumBlockSize > 0 ? (size_t) preparedSpec.maximumBlockSize : numSamples;
     if (numSamples <= piece)
     {
         processPiece (block, settings, fellBack);

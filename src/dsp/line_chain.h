@@ -61,6 +61,13 @@ public:
     /** Allocates: the oversampler, the filters, the dry copy, every codec. Every glide
         stands where it was, with its ramp set for the new sample rate. */
     void prepare (const juce::dsp::ProcessSpec& spec, const PhoneFilter::Frequencies& hz);
+    /** The same without the saturator's oversampler, which prepareSaturation()
+        builds later; until then a saturation that sounds is shaped at the block's
+        own rate, which is not the plug-in's sound. */
+    void prepareWithoutSaturation (const juce::dsp::ProcessSpec& spec, const PhoneFilter::Frequencies& hz);
+    /** Builds the oversampler that prepareWithoutSaturation() left out, for the
+        last prepared size; does nothing when it exists. Not for the audio thread. */
+    void prepareSaturation();
     /** Clears the filters' memories and ends every glide at its target. */
     void reset() noexcept;
 
@@ -85,6 +92,6 @@ private:
     BitDepth bitDepth;
     CodecStage codec;
     OutputGain outputGain;
-    size_t pieceSize = 0; // 0 until prepared
+    juce::dsp::ProcessSpec preparedSpec {}; // pieces are preparedSpec.maximumBlockSize long; 0 until prepared
 };
 } // namespace velatone::dsp

@@ -38,6 +38,12 @@ void Saturator::prepare (const juce::dsp::ProcessSpec& spec)
     reset();
 }
 
+void Saturator::release() noexcept
+{
+    oversampler.reset();
+    oversampledChannels = 0;
+}
+
 void Saturator::reset() noexcept
 {
     if (oversampler != nullptr)

@@ -17,6 +17,9 @@ public:
     /** Allocates the oversampler for up to spec.numChannels channels of
         spec.maximumBlockSize samples. */
     void prepare (const juce::dsp::ProcessSpec& spec);
+    /** Frees the oversampler, for a chain that prepares it later or never. */
+    void release() noexcept;
+    bool isPrepared() const noexcept { return oversampler != nullptr; }
     void reset() noexcept;
 
     /** Shapes the block; an amount at or below 0.0001 leaves it untouched.

@@ -4,36 +4,36 @@ namespace velatone
 {
 namespace
 {
-    constexpr int kStopTimeoutMs = 1000;
     // Every ring wakes the thread; this only bounds how long a request that
     // someone left without ringing could wait.
     constexpr int kLongestSleepMs = 500;
 } // namespace
 
 HandOverWatcher::HandOverWatcher (Doorbell& bell, std::function<bool()> isPendingFn, std::function<void()> deliverFn)
-    : juce::Thread ("Hand-over")
-    , doorbell (bell)
+    : doorbell (bell)
     , isPending (std::move (isPendingFn))
     , deliver (std::move (deliverFn))
+    , thread ([this]
+              { run(); })
 {
-    startThread();
 }
 
 HandOverWatcher::~HandOverWatcher()
 {
-    signalThreadShouldExit();
+    stopping.store (true);
     doorbell.ring();
-    stopThread (kStopTimeoutMs);
+    thread.join();
     cancelPendingUpdate();
 }
 
 void HandOverWatcher::run()
 {
-    while (! threadShouldExit())
+    juce::Thread::setCurrentThreadName ("Hand-over");
+    while (! stopping.load())
     {
         doorbell.waitForRing (kLongestSleepMs);
 
-        if (! threadShouldExit() && isPending() && ! isUpdatePending())
+        if (! stopping.load() && isPending() && ! isUpdatePending())
             triggerAsyncUpdate();
     }
 }

@@ -4,7 +4,9 @@
 
 #include <juce_events/juce_events.h>
 
+#include <atomic>
 #include <functional>
+#include <thread>
 
 namespace velatone
 {
@@ -17,20 +19,25 @@ namespace velatone
     only read atomics, and posts one update; the message thread then calls
     `deliver`. While nothing happens, nothing wakes: neither this thread nor the
     message thread.
+
+    Its destruction joins the thread as soon as it ends (a juce::Thread polls
+    for its end, 2 ms at a time): hosts and tests that make and drop instances
+    one after another wait no longer than they must.
 */
-class HandOverWatcher : private juce::Thread
-    , private juce::AsyncUpdater
+class HandOverWatcher : private juce::AsyncUpdater
 {
 public:
     HandOverWatcher (Doorbell& bell, std::function<bool()> isPendingFn, std::function<void()> deliverFn);
     ~HandOverWatcher() override;
 
 private:
-    void run() override;
+    void run();
     void handleAsyncUpdate() override;
 
     Doorbell& doorbell;
     std::function<bool()> isPending;
     std::function<void()> deliver;
+    std::atomic<bool> stopping { false }; // written by the destructor, read by the thread
+    std::thread thread;                   // last: it starts once everything it reads exists
 };
 } // namespace velatone

@@ -2,7 +2,13 @@
 
 #include "render_app.h"
 
+#include <csignal>
+#include <fcntl.h>
+#include <spawn.h>
 #include <sstream>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
 
 namespace velatone::test
 {
@@ -36,6 +42,60 @@ RenderRun runRenderHere (const juce::StringArray& args)
     run.exitCode = render::runRenderer (args, out, err);
     run.output = out.str() + err.str();
     return run;
+}
+
+RenderProcess::RenderProcess (const juce::StringArray& args)
+    : log (".log")
+{
+    std::vector<std::string> words { VELATONE_RENDER_EXECUTABLE };
+    for (const auto& a : args)
+        words.push_back (a.toStdString());
+    std::vector<char*> argv;
+    for (auto& w : words)
+        argv.push_back (w.data());
+    argv.push_back (nullptr);
+
+    posix_spawn_file_actions_t files;
+    posix_spawn_file_actions_init (&files);
+    posix_spawn_file_actions_addopen (&files, STDOUT_FILENO, log.getFile().getFullPathName().toRawUTF8(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_adddup2 (&files, STDOUT_FILENO, STDERR_FILENO);
+    if (posix_spawn (&pid, argv[0], &files, nullptr, argv.data(), environ) != 0)
+        pid = -1;
+    posix_spawn_file_actions_destroy (&files);
+}
+
+RenderProcess::~RenderProcess()
+{
+    if (isRunning())
+    {
+        signal (SIGKILL);
+        waitForExit (kRenderTimeoutMs);
+    }
+}
+
+bool RenderProcess::isRunning()
+{
+    if (pid <= 0 || status)
+        return false;
+    int raw = 0;
+    if (waitpid (pid, &raw, WNOHANG) != pid)
+        return true;
+    status = WIFEXITED (raw) ? WEXITSTATUS (raw) : kKilled + WTERMSIG (raw);
+    return false;
+}
+
+void RenderProcess::signal (int signalNumber)
+{
+    if (isRunning())
+        kill (pid, signalNumber);
+}
+
+int RenderProcess::waitForExit (int timeoutMs)
+{
+    const auto deadline = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
+    while (isRunning() && juce::Time::getMillisecondCounter() < deadline)
+        std::this_thread::sleep_for (std::chrono::milliseconds (5));
+    return status.value_or (-1);
 }
 
 std::vector<float> WavFile::mono() const

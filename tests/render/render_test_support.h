@@ -22,6 +22,30 @@ RenderRun runRender (const juce::StringArray& args);
 /** The same in this process, which is quicker for tables of renders. */
 RenderRun runRenderHere (const juce::StringArray& args);
 
+/** velatone-render running in the background, for a test that signals it. Its
+    output goes to a file outside every test folder. */
+class RenderProcess
+{
+public:
+    static constexpr int kKilled = 1000;
+
+    explicit RenderProcess (const juce::StringArray& args);
+    ~RenderProcess();
+
+    bool isRunning();
+    void signal (int signalNumber);
+
+    /** Waits for the exit and returns the exit status; kKilled + the signal's
+        number when a signal ended the process, -1 while it still runs after `timeoutMs`. */
+    int waitForExit (int timeoutMs);
+    juce::String output() const { return log.getFile().loadFileAsString(); }
+
+private:
+    juce::TemporaryFile log;
+    int pid = -1;
+    std::optional<int> status;
+};
+
 /** A WAV file read back whole. */
 struct WavFile
 {

@@ -128,7 +128,8 @@ namespace
                                     "--program", "--mode", "--dial-tone", "--set", "--state", "--save-state", "--output", "--bits",
                                     "--encoding", "--format", ".ulaw", ".alaw", ".sln", ".gsm", "--max-twist-high", "--max-twist-low", "--sample-rate", "--channels", "--midi-out", "--seed", "--verify", "--profile", "Exit status",
                                     "--level", "--level-low", "--level-high", "--twist", "--offset-low", "--offset-high", "--dbm0-full-scale", "+3.14 dBm0", "+3.17",
-                                    "--snr", "--break-ms", "--interference", "--codec", "g726-32", "--verify-with spandsp" })
+                                    "--snr", "--break-ms", "--interference", "--codec", "g726-32", "--verify-with spandsp",
+                                    "--batch", "--jobs", "130" })
             EXPECT_TRUE (run.output.contains (option)) << option;
     }
 

@@ -196,6 +196,61 @@ namespace
                               { return juce::String (row.param.codec).removeCharacters ("-").toStdString() + "_" + std::to_string ((int) row.param.sampleRate); });
 
     //==============================================================================
+    /** The plug-in's own codec, chosen by its parameter, at a host's rate. */
+    class RenderPluginCodec : public RenderFolderTest
+        , public ::testing::WithParamInterface<CodecCase>
+    {
+    };
+
+    TEST_P (RenderPluginCodec, BothReceiversHearEveryKeyAndTheFileLinesUpWithTheKeys)
+    {
+        const auto rate = juce::String (GetParam().sampleRate);
+        const juce::StringArray common { "-n", kEveryKey, "--level", "-10", "--program", "Clean", "--sample-rate", rate, "--channels", "1", "--bits", "32" };
+
+        auto coded = common;
+        coded.addArray ({ "--set", juce::String ("lineCodec=") + GetParam().codec, "--verify-with", "spandsp", "-o", path ("coded.wav") });
+        // GSM weakens the high tone of some keys by up to 5 dB: the renderer's
+        // receiver must allow the low tone 8 dB over it, as spandsp's does.
+        if (juce::String (GetParam().codec) == "GSM")
+            coded.addArray ({ "--max-twist-low", "8" });
+        const auto run = runRenderHere (coded);
+        EXPECT_EQ (run.exitCode, 0) << run.output;
+        EXPECT_EQ (lineAfter (run, "decoded:"), kEveryKey) << run.output;
+        EXPECT_EQ (lineAfter (run, "spandsp decoded:"), kEveryKey) << run.output;
+
+        // The renderer makes up for the codec's delay as a host would: the
+        // coded file lines up with the clean one, to within a sample at 8 kHz.
+        auto clean = common;
+        clean.addArray ({ "-o", path ("clean.wav") });
+        ASSERT_EQ (runRenderHere (clean).exitCode, 0);
+        const auto a = readWav (path ("clean.wav")), b = readWav (path ("coded.wav"));
+        ASSERT_TRUE (a && b);
+        ASSERT_EQ (a->audio.getNumSamples(), b->audio.getNumSamples());
+        const auto maxLag = (int) (GetParam().sampleRate / 100.0);
+        auto bestLag = 0;
+        auto best = -1.0;
+        for (int lag = -maxLag; lag <= maxLag; ++lag)
+        {
+            double sum = 0.0;
+            for (int i = maxLag; i < a->audio.getNumSamples() - maxLag; ++i)
+                sum += (double) a->audio.getSample (0, i) * b->audio.getSample (0, i + lag);
+            if (sum > best)
+            {
+                best = sum;
+                bestLag = lag;
+            }
+        }
+        EXPECT_LE (std::abs (bestLag), (int) std::ceil (GetParam().sampleRate / 8000.0));
+    }
+
+    INSTANTIATE_TEST_SUITE_P (Codecs, RenderPluginCodec,
+                              ::testing::Values (CodecCase { "1", 44100.0 }, CodecCase { "A-law", 48000.0 }, CodecCase { "G.726", 96000.0 },
+                                                 CodecCase { "GSM", 44100.0 }, CodecCase { "GSM", 48000.0 }, CodecCase { "GSM", 96000.0 },
+                                                 CodecCase { "1", 96000.0 }, CodecCase { "G.726", 48000.0 }),
+                              [] (const ::testing::TestParamInfo<CodecCase>& row)
+                              { return juce::String (row.param.codec).retainCharacters ("0123456789ACDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz").toStdString() + "_" + std::to_string ((int) row.param.sampleRate); });
+
+    //==============================================================================
     TEST (RenderVerifyWithSpandsp, EitherReceiverRefusingTheDigitsFailsTheCheck)
     {
         struct Case

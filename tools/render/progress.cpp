@@ -19,13 +19,16 @@ ProgressBar::ProgressBar()
 {
 }
 
-ProgressBar::~ProgressBar()
+ProgressBar::~ProgressBar() { clear(); }
+
+void ProgressBar::clear()
 {
     if (shown)
         std::fputs ("\r\033[K", stderr); // leave the line as it was
+    shown = false;
 }
 
-void ProgressBar::update (double fraction)
+void ProgressBar::update (double fraction, const std::string& detail)
 {
     if (! enabled)
         return;
@@ -37,7 +40,7 @@ void ProgressBar::update (double fraction)
     fraction = std::clamp (fraction, 0.0, 1.0);
     const auto filled = (int) (fraction * kBarWidth);
     const auto bar = std::string ((size_t) filled, '#') + std::string ((size_t) (kBarWidth - filled), '-');
-    std::fprintf (stderr, "\rrendering [%s] %3d%%", bar.c_str(), (int) (fraction * 100.0));
+    std::fprintf (stderr, "\rrendering [%s] %3d%%%s%s", bar.c_str(), (int) (fraction * 100.0), detail.empty() ? "" : " ", detail.c_str());
     std::fflush (stderr);
     shown = true;
     lastDrawn = now;

@@ -1,6 +1,8 @@
 #include "render_app.h"
 
+#include "batch.h"
 #include "dtmf_detector.h"
+#include "interruption.h"
 #include "progress.h"
 #include "render_engine.h"
 #include "render_output.h"
@@ -125,18 +127,15 @@ namespace
         return {};
     }
 
-    int run (const juce::StringArray& args, std::ostream& out, std::ostream& err)
+    void stopIfCancelled (const CancelFlag* cancel)
     {
-        if (suite::isSuiteCommand (args))
-            return suite::runSuiteCommand (args, out, err);
+        if (cancel != nullptr && cancel->load())
+            throw RenderError (exitInterrupted, "interrupted");
+    }
 
-        const auto options = parseCommandLine (args);
-        if (options.showHelp)
-        {
-            out << helpText();
-            return exitOk;
-        }
-
+    /** One render, start to end; throws RenderError for what it reports. */
+    int render (const RenderOptions& options, std::ostream& out, std::ostream& err, const CancelFlag* cancel, const RenderProgress& progress)
+    {
         if (options.outputNotice.isNotEmpty())
             err << "velatone-render: " << options.outputNotice << "\n";
 
@@ -157,11 +156,11 @@ namespace
         if (options.line.any())
             whole = wholeRenderBuffer (renderer);
 
-        ProgressBar progress;
         int rendered = 0;
         renderer.render (
             [&] (const juce::AudioBuffer<float>& block, int numSamples)
             {
+                stopIfCancelled (cancel);
                 if (! whole)
                 {
                     finished.take (block, numSamples);
@@ -171,8 +170,7 @@ namespace
                     whole->copyFrom (ch, rendered, block, ch, 0, numSamples);
                 rendered += numSamples;
             },
-            [&progress] (double fraction)
-            { progress.update (fraction); });
+            progress);
 
         if (whole)
         {
@@ -204,6 +202,8 @@ namespace
         if (stateFile)
             stateFile->stream().write (renderer.stateAtStart().getData(), renderer.stateAtStart().getSize());
 
+        // Past this point every file appears.
+        stopIfCancelled (cancel);
         if (audioFile)
             audioFile->commit();
         if (midiFile)
@@ -218,24 +218,67 @@ namespace
         }
         return exitOk;
     }
+
+    int run (const juce::StringArray& args, std::ostream& out, std::ostream& err)
+    {
+        if (isBatch (args))
+            return runBatch (args, out, err, interruption());
+        if (suite::isSuiteCommand (args))
+            return suite::runSuiteCommand (args, out, err);
+
+        const auto options = parseCommandLine (args);
+        if (options.showHelp)
+        {
+            out << helpText();
+            return exitOk;
+        }
+
+        // The bar goes once the audio is done: the checks' reports follow on the terminal.
+        ProgressBar bar;
+        return render (options, out, err, &interruption(), [&bar] (double fraction)
+                       {
+                           bar.update (fraction);
+                           if (fraction >= 1.0)
+                               bar.clear(); });
+    }
+
+    /** Runs `function`, and reports what it throws as the renderer reports an error. */
+    template <typename Function>
+    int reportingErrors (std::ostream& err, Function&& function)
+    {
+        try
+        {
+            return function();
+        }
+        catch (const RenderError& e)
+        {
+            if (e.exitCode != exitInterrupted)
+                err << "velatone-render: " << e.what() << "\n";
+            return e.exitCode;
+        }
+        catch (const std::exception& e)
+        {
+            err << "velatone-render: " << e.what() << "\n";
+            return exitFailure;
+        }
+    }
 } // namespace
+
+int renderToFiles (const RenderOptions& options, std::ostream& out, std::ostream& err, const CancelFlag* cancel, const RenderProgress& progress)
+{
+    return reportingErrors (err, [&]
+                            { return render (options, out, err, cancel, progress); });
+}
 
 int runRenderer (const juce::StringArray& args, std::ostream& out, std::ostream& err)
 {
-    try
-    {
-        return run (args, out, err);
-    }
-    catch (const RenderError& e)
-    {
-        err << "velatone-render: " << e.what() << "\n";
-        return e.exitCode;
-    }
-    catch (const std::exception& e)
-    {
-        err << "velatone-render: " << e.what() << "\n";
-        return exitFailure;
-    }
+    // Once for the whole run, on this thread, before a batch starts its workers.
+    const juce::ScopedJuceInitialiser_GUI juceInit;
+    const auto status = reportingErrors (err, [&]
+                                         { return run (args, out, err); });
+    if (status == exitInterrupted)
+        err << "velatone-render: interrupted\n";
+    return status;
 }
 
 int runRenderer (int argc, const char* const* argv, std::ostream& out, std::ostream& err)
@@ -250,6 +293,7 @@ int runRenderer (int argc, const char* const* argv, std::ostream& out, std::ostr
         }
         args.add (juce::String::fromUTF8 (argv[i]));
     }
+    const ScopedInterruptHandler interruptHandler;
     return runRenderer (args, out, err);
 }
 } // namespace velatone::render

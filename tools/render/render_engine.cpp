@@ -1,5 +1,6 @@
 #include "render_engine.h"
 
+#include "dsp/codec_stage.h"
 #include "parameters.h"
 #include "sequencer/patterns.h"
 #include "sequencer/rates.h"
@@ -48,8 +49,7 @@ std::vector<NumberStep> parseNumber (const juce::String& number)
 
 //==============================================================================
 Renderer::Renderer (const RenderOptions& options)
-    : juceInit (std::make_unique<juce::ScopedJuceInitialiser_GUI>())
-    , processor (std::make_unique<Processor>())
+    : processor (std::make_unique<Processor> (Processor::Hosting::offline))
     , rate (options.sampleRate)
     , channels (options.numChannels)
     , sequencer (options.timing == Timing::Sequencer)
@@ -72,6 +72,8 @@ Renderer::Renderer (const RenderOptions& options)
     if (options.program)
         applyProgram (*options.program);
 
+    // Offline, the oversampler waits until the parameters are final, after the
+    // first block (see the pre-roll below): a render that never saturates need not build it.
     processor->setRateAndBufferSizeDetails (rate, kBlockSize);
     processor->prepareToPlay (rate, kBlockSize);
     block.setSize (channels, kBlockSize);
@@ -128,19 +130,26 @@ Renderer::Renderer (const RenderOptions& options)
                { return a.sample != b.sample ? a.sample < b.sample : (a.paramId != nullptr && b.paramId == nullptr); });
 
     // The saved state shows the render's own settings, switches included.
-    if (wantDialTone)
-        setPlain (params::dialToneOn, 1.0f);
-    if (sequencer)
-        setPlain (params::arpEnabled, 1.0f);
-    processor->getStateInformation (startState);
-    setPlain (params::dialToneOn, 0.0f);
-    setPlain (params::arpEnabled, 0.0f);
+    if (options.saveStateFile != juce::File())
+    {
+        if (wantDialTone)
+            setPlain (params::dialToneOn, 1.0f);
+        if (sequencer)
+            setPlain (params::arpEnabled, 1.0f);
+        processor->getStateInformation (startState);
+        setPlain (params::dialToneOn, 0.0f);
+        setPlain (params::arpEnabled, 0.0f);
+    }
 
     // Seeded before the pre-roll, since the noise it renders leaves its trace in
     // the filters' state.
     if (options.seed)
         processor->setRandomSeed (*options.seed);
 
+    // Every parameter is set now, and the render changes none but its switches:
+    // the oversampler is built if anything can make the saturation sound,
+    // before the first block with samples in it.
+    processor->prepareDeferredSaturation();
     processSilently ((int) std::lround (kPreRollSeconds * rate));
 }
 
@@ -374,8 +383,15 @@ void Renderer::render (const AudioSink& sink, const ProgressCallback& progress)
 {
     emitted.clear();
 
+    // The line's codec delays the sound, as it tells a host: the render runs on
+    // by that much and leaves out as much at its start, so that the file lines
+    // up with the keys, as a host's compensation would.
+    const auto codec = (telephony::Codec) juce::jlimit (0, (int) params::labels::lineCodec.size() - 1, (int) plain (params::lineCodec));
+    const auto delay = (juce::int64) dsp::CodecStage::latencySamples (codec, rate);
+    const auto length = totalSamples + delay;
+
     size_t next = 0;
-    for (juce::int64 pos = 0; pos < totalSamples;)
+    for (juce::int64 pos = 0; pos < length;)
     {
         while (next < actions.size() && actions[next].sample <= pos && actions[next].paramId != nullptr)
         {
@@ -384,7 +400,7 @@ void Renderer::render (const AudioSink& sink, const ProgressCallback& progress)
         }
 
         // A block ends where the next switch is due, so that it acts on its own sample.
-        auto end = std::min (pos + kBlockSize, totalSamples);
+        auto end = std::min (pos + kBlockSize, length);
         for (auto i = next; i < actions.size() && actions[i].sample < end; ++i)
         {
             if (actions[i].paramId != nullptr)
@@ -405,10 +421,15 @@ void Renderer::render (const AudioSink& sink, const ProgressCallback& progress)
         for (const auto metadata : midi)
             emitted.push_back ({ pos + metadata.samplePosition, metadata.getMessage() });
 
-        sink (block, n);
+        if (end > delay)
+        {
+            const auto skip = (int) std::max<juce::int64> (0, delay - pos);
+            const juce::AudioBuffer<float> heard (block.getArrayOfWritePointers(), channels, skip, n - skip);
+            sink (heard, n - skip);
+        }
         pos = end;
         if (progress)
-            progress ((double) pos / (double) totalSamples);
+            progress ((double) pos / (double) length);
     }
 }
 

@@ -30,7 +30,11 @@ struct RenderedEvent
 
 /** Hosts one velatone::Processor offline, set up from the options, and renders
     the number through it. Construction applies the state, program and
-    parameters and throws RenderError for anything it cannot use. */
+    parameters and throws RenderError for anything it cannot use.
+
+    JUCE must be initialised (a juce::ScopedJuceInitialiser_GUI on the main
+    thread) before the first Renderer is made; from then on each thread may
+    have its own. */
 class Renderer
 {
 public:
@@ -61,7 +65,8 @@ public:
     /** The tempo that the MIDI file's ticks count in. */
     double midiTempoBpm() const noexcept { return tempoBpm; }
 
-    /** The processor's state as the render starts. */
+    /** The processor's state as the render starts; empty unless the options
+        ask for it (--save-state). */
     const juce::MemoryBlock& stateAtStart() const noexcept { return startState; }
 
 private:
@@ -83,7 +88,6 @@ private:
     void planSequencer (juce::int64 start);
     double sequencerStepSamples() const;
 
-    std::unique_ptr<juce::ScopedJuceInitialiser_GUI> juceInit;
     std::unique_ptr<Processor> processor;
     double rate = 48000.0;
     int channels = 2;

@@ -172,6 +172,14 @@ namespace
     }
 } // namespace
 
+const LongOption* findLongOption (const juce::String& name)
+{
+    for (const auto& option : kLongOptions)
+        if (name == juce::String (option.name.data(), option.name.size()))
+            return &option;
+    return nullptr;
+}
+
 RenderOptions parseCommandLine (const juce::StringArray& args)
 {
     RenderOptions o;
@@ -195,6 +203,8 @@ RenderOptions parseCommandLine (const juce::StringArray& args)
             o.showHelp = true;
             return o;
         }
+        if (name.startsWith ("--") && findLongOption (name.substring (2)) == nullptr)
+            usageError ("unknown option " + name + " (see --help)");
         if (name == "-n" || name == "--number")
             numberGiven = reader.value();
         else if (name == "--tone-ms")
@@ -342,6 +352,7 @@ audio file (and MIDI), offline, with the same voices, tone modes, sequencer and
 line effects as the plug-in.
 
 Usage: velatone-render --number TEXT [options]
+       velatone-render --batch FILE [--jobs N] [options]
 
 The number
   -n, --number TEXT     keys in the sequencer's pattern syntax: 0-9, A-D, * and #;
@@ -457,6 +468,34 @@ The check
   --max-twist-low DB    how much louder the low (row) tone may be than the high
                         (column) tone, 0 to 20 (default 4)
 
+Batches: many renders in one run, on every core
+  --batch FILE          render every row of FILE, a CSV file whose first line
+                        names the columns: the long options without their
+                        dashes, such as number, output, tone-ms, program, set,
+                        codec or verify; number and output must be there. A
+                        cell gives its column's option to its row; an empty
+                        cell leaves it out. A switch (verify, sequencer) takes
+                        1, yes or true, or 0, no or false, which turns it off
+                        for the row even when the command line has it. A cell
+                        in double quotes may hold commas and doubled quotes;
+                        CRLF line ends and blank lines are fine. UTF-8 only.
+                        The other options on the command line go to every
+                        row, before the row's own cells, which win (a --set
+                        cell adds to the command line's). File names in cells
+                        (output, midi-out, save-state, state) are relative to
+                        FILE's folder, those on the command line to the
+                        current folder.
+                        Every row is checked before the first render: a bad
+                        row is named as "FILE:LINE: message" (FILE's first
+                        line is 1) and skipped, as is a row that writes a file
+                        an earlier row writes, or reads one another row
+                        writes; the others are rendered. A file that cannot be read, is empty, has no
+                        rows, is not valid CSV or has a column that names no
+                        option is refused whole: nothing is rendered. Each
+                        row's report (--verify) is printed whole, under
+                        "== FILE:LINE ==".
+  --jobs N              render N rows at once, 1 to 256 (default: one a core)
+
 Receiver test suites: files that sweep each property of the signal across the
 limits a DTMF receiver must meet, and the verdict each should get.
   --suite NAME -o DIR   write the suite NAME (q24) to DIR: 8000 Hz mono 16-bit WAV
@@ -481,8 +520,10 @@ limits a DTMF receiver must meet, and the verdict each should get.
   --jobs N              how many files to hear at once (default: one per core)
 
 Files are written whole or not at all: each goes to a temporary file that is
-renamed at the end. A progress bar appears on standard error when a render takes
-longer than a second and standard error is a terminal.
+renamed at the end. SIGINT (Ctrl-C) or SIGTERM stops the render at once and
+removes the unfinished files; in a batch the rows already finished keep theirs.
+A progress bar appears on standard error when a render or batch takes longer
+than a second and standard error is a terminal.
 
 Exit status
   0  success
@@ -494,6 +535,10 @@ Exit status
   4  an output file cannot be written
   5  --verify (or either receiver of --verify-with) decoded other digits
      than the number; --evaluate: the receiver contradicts a verdict
+  130  interrupted by SIGINT or SIGTERM
+A batch exits with 0 when every row succeeded, otherwise with the highest status
+of its rows (2 for a row that was skipped), with 2 when it is refused whole, and
+with 130 when interrupted.
 
 Examples
   velatone-render -n "+1 (555) 0199" -o number.wav --verify
@@ -502,6 +547,7 @@ Examples
   velatone-render -n 5550199 --program "Phone Line" -o prompt.ulaw --verify
   velatone-render -n 123A456B789C*0#D --level -10 --twist 4 --offset-low -1.5 \
       --snr 20 --codec gsm -o line.wav --verify-with spandsp
+  velatone-render --batch numbers.csv --program "Phone Line" --verify
   velatone-render --suite q24 -o q24 && velatone-render --evaluate q24 --receiver spandsp
 )";
 }

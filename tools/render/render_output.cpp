@@ -11,6 +11,16 @@ namespace
     {
         throw RenderError (exitOutput, "cannot write " + target.getFullPathName() + ": " + why);
     }
+
+    /** A free name beside `target`, as juce::TemporaryFile names it, but drawn
+        from this thread's own generator: JUCE's draws from one that every
+        thread shares, unguarded, and a batch opens files on several at once. */
+    juce::File temporarySibling (const juce::File& target)
+    {
+        thread_local juce::Random random;
+        return target.getParentDirectory().getNonexistentChildFile (target.getFileNameWithoutExtension() + "_temp" + juce::String::toHexString (random.nextInt()),
+                                                                    target.getFileExtension(), false);
+    }
 } // namespace
 
 PendingFile::PendingFile (const juce::File& target)
@@ -21,7 +31,7 @@ PendingFile::PendingFile (const juce::File& target)
     if (! target.getParentDirectory().isDirectory())
         outputError (target, "the folder " + target.getParentDirectory().getFullPathName() + " does not exist");
 
-    temporary = std::make_unique<juce::TemporaryFile> (target);
+    temporary = std::make_unique<juce::TemporaryFile> (target, temporarySibling (target));
     out = std::make_unique<juce::FileOutputStream> (temporary->getFile());
     if (! out->openedOk())
     {
@@ -88,16 +98,19 @@ namespace
         return juce::roundToInt (std::numeric_limits<int>::max() * s);
     }
 
+    /** Appends the block to `out`, interleaved, after its first `frames` frames. */
     template <typename Sample, typename Convert>
-    void interleave (const juce::AudioBuffer<float>& block, int numSamples, std::vector<Sample>& out, Convert convert)
+    void interleave (const juce::AudioBuffer<float>& block, int numSamples, std::vector<Sample>& out, size_t frames, Convert convert)
     {
         const auto channels = (size_t) block.getNumChannels();
-        out.resize ((size_t) numSamples * channels);
+        if (const auto needed = (frames + (size_t) numSamples) * channels; out.size() < needed)
+            out.resize (needed);
+        auto* frame = out.data() + frames * channels;
         for (size_t ch = 0; ch < channels; ++ch)
         {
             const auto* in = block.getReadPointer ((int) ch);
             for (size_t i = 0; i < (size_t) numSamples; ++i)
-                out[i * channels + ch] = convert (in[i]);
+                frame[i * channels + ch] = convert (in[i]);
         }
     }
 } // namespace
@@ -132,24 +145,30 @@ AudioFileOutput::~AudioFileOutput() = default;
 
 void AudioFileOutput::write (const juce::AudioBuffer<float>& block, int numSamples)
 {
-    sf_count_t written = 0;
     if (floatingPoint)
-    {
-        interleave (block, numSamples, interleavedFloats, [] (float s)
+        interleave (block, numSamples, interleavedFloats, pendingFrames, [] (float s)
                     { return s; });
-        written = sf_writef_float (sndfile.get(), interleavedFloats.data(), numSamples);
-    }
     else
-    {
-        interleave (block, numSamples, interleavedInts, toFullScaleInt);
-        written = sf_writef_int (sndfile.get(), interleavedInts.data(), numSamples);
-    }
-    if (written != numSamples)
+        interleave (block, numSamples, interleavedInts, pendingFrames, toFullScaleInt);
+    pendingFrames += (size_t) numSamples;
+
+    if (pendingFrames >= kFramesPerWrite)
+        writePending();
+}
+
+void AudioFileOutput::writePending()
+{
+    const auto frames = (sf_count_t) pendingFrames;
+    const auto written = floatingPoint ? sf_writef_float (sndfile.get(), interleavedFloats.data(), frames)
+                                       : sf_writef_int (sndfile.get(), interleavedInts.data(), frames);
+    if (written != frames)
         outputError (file.target(), juce::String ("the disk refused the audio: ") + sf_strerror (sndfile.get()));
+    pendingFrames = 0;
 }
 
 void AudioFileOutput::commit()
 {
+    writePending();
     const auto status = sf_close (sndfile.release()); // finishes the header
     if (status != SF_ERR_NO_ERROR)
         outputError (file.target(), sf_error_number (status));

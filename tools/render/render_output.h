@@ -40,8 +40,9 @@ private:
     std::unique_ptr<juce::FileOutputStream> out;
 };
 
-/** An audio file (WAV or headerless) written by libsndfile block by block as
-    the render goes. */
+/** An audio file (WAV or headerless) written by libsndfile as the render goes,
+    in pieces of a few thousand frames: block by block, libsndfile would make a
+    system call for every 2 KB. */
 class AudioFileOutput
 {
 public:
@@ -60,11 +61,16 @@ private:
         void operator() (SNDFILE* handle) const noexcept;
     };
 
+    void writePending();
+
+    static constexpr size_t kFramesPerWrite = 4096; // libsndfile writes 8 KB at a time
+
     PendingFile file;
     std::unique_ptr<SNDFILE, Closer> sndfile; // after `file`: closed before the temporary file goes
     bool floatingPoint = false;
-    std::vector<float> interleavedFloats;
+    std::vector<float> interleavedFloats; // the frames not written yet (the first pendingFrames), one of the two
     std::vector<int> interleavedInts;
+    size_t pendingFrames = 0;
 };
 
 /** The processor's note events as a standard MIDI file (one track, 960 ticks

@@ -1,6 +1,7 @@
 #include "suite_command.h"
 
 #include "evaluate.h"
+#include "interruption.h"
 #include "manifest.h"
 #include "progress.h"
 #include "render_app.h"
@@ -100,7 +101,7 @@ namespace
             auto args = f.options;
             args.addArray ({ "-o", target.getFullPathName() });
             std::ostringstream renderOut, renderErr;
-            if (const auto status = runRenderer (args, renderOut, renderErr); status != exitOk)
+            if (const auto status = renderToFiles (parseCommandLine (args), renderOut, renderErr, &interruption()); status != exitOk)
             {
                 err << renderErr.str();
                 throw RenderError (status, "the suite's file " + f.file + " could not be rendered");
