@@ -489,9 +489,10 @@ Batches: many renders in one run, on every core
                         row is named as "FILE:LINE: message" (FILE's first
                         line is 1) and skipped, as is a row that writes a file
                         an earlier row writes, or reads one another row
-                        writes; the others are rendered. A file that cannot be read, is empty, has no
-                        rows, is not valid CSV or has a column that names no
-                        option is refused whole: nothing is rendered. Each
+                        writes; the others are rendered. A file that cannot
+                        be read, is empty, has no rows, is not valid CSV or
+                        has a column that names no option is refused whole:
+                        nothing is rendered. Each
                         row's report (--verify) is printed whole, under
                         "== FILE:LINE ==".
   --jobs N              render N rows at once, 1 to 256 (default: one a core)
@@ -527,7 +528,8 @@ than a second and standard error is a terminal.
 
 Exit status
   0  success
-  1  unexpected failure
+  1  unexpected failure; --evaluate: the receiver failed on a file (and
+     contradicted nothing)
   2  bad command line: unknown option, bad value, value outside a parameter's
      range, a number with no dialable character
   3  the state file cannot be read or is not a saved state; --evaluate: no
