@@ -261,7 +261,7 @@ namespace
         // Own limits: the high tone up to 8 dB louder, the low tone up to 4 dB;
         // spandsp's: the low tone up to 8 dB louder, the high tone up to 4 dB.
         for (const auto& c : { Case { { "--twist", "6" }, true, false }, Case { { "--twist", "-6" }, false, true },
-                               Case { { "--level", "-20", "--twist", "2", "--codec", "gsm", "--snr", "30" }, true, true },
+                               Case { { "--level", "-20", "--twist", "2", "--codec", "gsm", "--snr", "30", "--seed", "1" }, true, true },
                                Case { { "--snr", "-15", "--seed", "3" }, false, false } })
         {
             auto args = c.args;
