@@ -4,6 +4,7 @@
 // changes.
 
 #include "dsp/codec_stage.h"
+#include "support/signal.h"
 #include "support/tone_test.h"
 #include "telephony/spandsp_receiver.h"
 
@@ -58,19 +59,6 @@ namespace
         static constexpr int kSettle = 4096; // samples from the preparation to the capture
     };
 
-    /** The lag, 0 to maxLag, at which `b` best matches `a`, refined between samples. */
-    double lagOf (const std::vector<float>& a, const std::vector<float>& b, int maxLag)
-    {
-        std::vector<double> c ((size_t) maxLag + 1, 0.0);
-        for (int lag = 0; lag <= maxLag; ++lag)
-            for (size_t i = 0; i + (size_t) lag < b.size(); ++i)
-                c[(size_t) lag] += (double) a[i] * b[i + (size_t) lag];
-        const auto best = (size_t) std::distance (c.begin(), std::max_element (c.begin(), c.end()));
-        if (best == 0 || best == c.size() - 1)
-            return (double) best;
-        return (double) best + 0.5 * (c[best - 1] - c[best + 1]) / (c[best - 1] - 2.0 * c[best] + c[best + 1]);
-    }
-
     struct CodecAtRate
     {
         Codec codec;
@@ -96,7 +84,7 @@ namespace
         EXPECT_EQ (telephony::SpandspDtmfReceiver().decode (coded.data(), (int) coded.size(), rate), kKeys);
         // GSM moves the phase of what it codes a little: its delay shows only to within a sample at 8 kHz.
         const auto tolerance = codec == Codec::gsm ? rate / telephony::kLineSampleRate : 0.5;
-        EXPECT_NEAR (lagOf (clean, coded, 2 * latency), latency, tolerance);
+        EXPECT_NEAR (delayOf (clean, coded, 2 * latency), latency, tolerance);
     }
 
     INSTANTIATE_TEST_SUITE_P (EveryCodec, LineCodecAtRate,

@@ -43,13 +43,12 @@ namespace
         return table;
     }
 
-    /** The kernel at `t` seconds from its centre (zero beyond its reach). */
-    inline float kernel (double t) noexcept
+    /** The kernel, from its `table`, at `t` seconds from its centre (zero beyond its reach). */
+    inline float kernel (const float* table, double t) noexcept
     {
         const auto u = std::abs (t) / kReach;
         if (u >= 1.0)
             return 0.0f;
-        const auto& table = kernelTable();
         const auto position = u * kTableSize;
         const auto i = (size_t) position;
         const auto frac = (float) (position - (double) i);
@@ -85,7 +84,7 @@ int CodecStage::latencySamples (telephony::Codec codec, double sampleRate) noexc
 
 void CodecStage::prepare (double sampleRate, int numChannels)
 {
-    kernelTable();
+    kernelShape = kernelTable().data();
     rate = sampleRate > 0.0 && std::isfinite (sampleRate) ? sampleRate : 44100.0;
     direct = std::abs (rate - kLineSampleRate) < 0.5;
     channels = juce::jlimit (0, kMaxChannels, numChannels);
@@ -133,7 +132,7 @@ float CodecStage::downsampledAt (const Channel& c, juce::int64 lineIndex) const 
     const auto gain = (float) (2.0 * kCutoffHz / rate);
     auto sum = 0.0f;
     for (auto k = std::max<juce::int64> (0, centre - reach); k <= centre + reach; ++k)
-        sum += at (c.hostHistory, k) * kernel (t - (double) k / rate);
+        sum += at (c.hostHistory, k) * kernel (kernelShape, t - (double) k / rate);
     return sum * gain;
 }
 
@@ -150,7 +149,7 @@ float CodecStage::upsampledAt (const Channel& c, juce::int64 hostIndex) const no
     const auto gain = (float) (2.0 * kCutoffHz / kLineSampleRate);
     auto sum = 0.0f;
     for (auto j = std::max<juce::int64> (0, centre - reach); j <= centre + reach; ++j)
-        sum += at (c.lineHistory, j + frame) * kernel (t - (double) j / kLineSampleRate);
+        sum += at (c.lineHistory, j + frame) * kernel (kernelShape, t - (double) j / kLineSampleRate);
     return sum * gain;
 }
 

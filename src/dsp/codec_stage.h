@@ -53,6 +53,7 @@ private:
     float upsampledAt (const Channel& channel, juce::int64 hostIndex) const noexcept;
     void restart() noexcept;
 
+    const float* kernelShape = nullptr; // the kernel's table, built once for every stage by prepare()
     double rate = 44100.0;
     bool direct = false; // the host runs at 8 kHz
     int channels = 0;

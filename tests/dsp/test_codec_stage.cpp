@@ -3,6 +3,7 @@
 
 #include "dsp/codec_stage.h"
 #include "support/realtime_guard.h"
+#include "support/signal.h"
 
 #include <gtest/gtest.h>
 
@@ -35,21 +36,6 @@ namespace
             out.insert (out.end(), block.getReadPointer (0), block.getReadPointer (0) + n);
         }
         return out;
-    }
-
-    /** The lag, between 0 and maxLag, at which `out` best matches `in`: the
-        peak of their cross-correlation, refined between samples by a parabola. */
-    double delayOf (const std::vector<float>& in, const std::vector<float>& out, int maxLag)
-    {
-        std::vector<double> correlation ((size_t) maxLag + 1, 0.0);
-        for (int lag = 0; lag <= maxLag; ++lag)
-            for (size_t i = 0; i + (size_t) lag < out.size(); ++i)
-                correlation[(size_t) lag] += (double) in[i] * out[i + (size_t) lag];
-        const auto best = (size_t) std::distance (correlation.begin(), std::max_element (correlation.begin(), correlation.end()));
-        if (best == 0 || best == correlation.size() - 1)
-            return (double) best;
-        const auto a = correlation[best - 1], b = correlation[best], c = correlation[best + 1];
-        return (double) best + 0.5 * (a - c) / (a - 2.0 * b + c);
     }
 
     /** Bursts of noise 10 ms long, four a second. */
