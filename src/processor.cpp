@@ -169,6 +169,7 @@ void Processor::prepareToPlay (double sampleRate, int maximumBlockSize)
     }
     applyQueuedProgramChange();
     applySmootherSnaps();
+    announceValuesToLv2Host();
 }
 
 void Processor::prepareDeferredSaturation()

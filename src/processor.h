@@ -244,6 +244,8 @@ private:
     /** After a restore: every parameter reports exactly its restored value, and
         the smoothed copies jump to it. */
     void tellHostTheRestoredValues();
+    /** LV2 only: has the wrapper send the host every parameter's value, changed or not. */
+    void announceValuesToLv2Host();
     void snapSmoothersToParameters();
     void applySmootherSnaps() noexcept;
     Smoothed& smootherFor (HandOvers::Glide slot) noexcept;

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
 
 namespace velatone::test
 {
@@ -296,6 +297,68 @@ TEST_F (StateTest, AHostThatPreparesBeforeRestoringKeepsTheRestoredValues)
     EXPECT_FLOAT_EQ (tree.getRawParameterValue ("outputGain")->load(), 0.5f);
     EXPECT_FLOAT_EQ (tree.getRawParameterValue ("stereoWidthPct")->load(), 150.0f);
     EXPECT_EQ (saveState (*other), saved);
+}
+
+// An LV2 host knows a value only once the wrapper has sent it, and the wrapper
+// sends the values its listeners hear of: an instance as it is prepared and a
+// restore must tell every value, changed or not. Other formats ask the plug-in,
+// and hear only of what changed.
+TEST_F (StateTest, AnLv2HostHearsEveryValueAtPreparingAndRestoringOthersOnlyTheChanges)
+{
+    prepare();
+    renderBlock();
+    setPlainValue ("outputGain", 0.5f);
+    const auto saved = saveState (*processor);
+
+    const auto lastHeard = [] (const HostListener& host, int index)
+    {
+        std::optional<float> value;
+        for (const auto& change : host.changes)
+            if (change.index == index)
+                value = change.value;
+        return value;
+    };
+
+    for (const auto type : { juce::AudioProcessor::wrapperType_LV2, juce::AudioProcessor::wrapperType_VST3 })
+    {
+        SCOPED_TRACE (juce::AudioProcessor::getWrapperTypeDescription (type));
+        juce::AudioProcessor::setTypeOfNextNewPlugin (type);
+        auto other = std::make_unique<Processor>();
+        juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_Undefined);
+        const auto& params = other->getParameters();
+
+        for (const auto when : { "preparing", "restoring" })
+        {
+            SCOPED_TRACE (when);
+            HostListener host;
+            other->addListener (&host);
+            if (juce::String (when) == "preparing")
+                other->prepareToPlay (kSampleRate, kBlockSize);
+            else
+                restore (*other, saved);
+            other->removeListener (&host);
+
+            int heardCount = 0;
+            for (int i = 0; i < params.size(); ++i)
+            {
+                const auto heard = lastHeard (host, i);
+                const auto now = params[i]->getValue();
+                heardCount += heard.has_value() ? 1 : 0;
+                if (type == juce::AudioProcessor::wrapperType_LV2)
+                {
+                    ASSERT_TRUE (heard.has_value()) << params[i]->getName (64);
+                    EXPECT_EQ (*heard, now) << params[i]->getName (64);
+                }
+                else if (juce::String (when) == "preparing")
+                {
+                    EXPECT_FALSE (heard.has_value()) << params[i]->getName (64);
+                }
+            }
+            if (type != juce::AudioProcessor::wrapperType_LV2)
+                EXPECT_LT (heardCount, params.size());
+        }
+        EXPECT_FLOAT_EQ (other->getValueTreeState().getRawParameterValue ("outputGain")->load(), 0.5f);
+    }
 }
 
 // A program chosen by the host or by MIDI is set without telling the host; the

@@ -1,11 +1,14 @@
 #!/usr/bin/env bash
-# The installed plug-in in Ardour, run headless through its Lua tool with the
-# dummy audio backend, as a user would drive the real thing:
+# The installed plug-in in Ardour, run headless with the dummy audio backend, as
+# a user would script the real thing: Ardour's Lua tool builds the session, sets
+# the plug-in's controls and saves; Ardour's command-line exporter,
+# ardour7-export, exports it.
 #   1. a session with a MIDI track, the plug-in on it and a region playing the
 #      keys 1 5 9 #; its export must decode as those keys;
 #   2. non-default settings made through Ardour's plug-in controls, program
-#      values among them, exported and saved;
-#   3. the session reopened and saved again: the plug-in's state is the same;
+#      values among them, saved and exported;
+#   3. the session reopened: Ardour's controls show the values as set, and
+#      saving it again keeps the plug-in's state;
 #   4. ten exports in a row of the reopened session, each decoded, each as
 #      loud as the export that the settings were made for.
 #
@@ -16,12 +19,20 @@
 # of Velatone (BUNDLE and STATE_VALUES unused, nothing decoded): it shows how
 # often Ardour itself crashes on this machine.
 #
-# Ardour's headless tool crashes now and then, with its own instrument as with
-# this one, while it finishes an export or shuts down (heap corruption inside
-# Ardour). A crash after a step's work is on disk is logged and the work is
-# checked as usual; a crash before is logged and the step is repeated from the
-# session as it was, up to VELATONE_ARDOUR_ATTEMPTS times (10 by default). A Lua
-# error, a wrong value, a wrong key or a wrong level fails at once.
+# Ardour crashes now and then, with its own instrument as with this one, while
+# it finishes an export or shuts down (heap corruption inside Ardour), far more
+# often on a busy machine. A crash after a step's work is on disk is logged and
+# the work is checked as usual; a crash before is logged and the step is
+# repeated from the session as it was, up to VELATONE_ARDOUR_ATTEMPTS times (10
+# by default). A Lua error, a wrong value, a wrong key or a wrong level fails at
+# once. When every attempt of a step crashes, Ardour's own instrument goes
+# through the same step as many times: if it crashes every time as well, Ardour
+# cannot run on this machine at this moment and the script exits with status 77
+# (skipped, with both counts); if it gets through, the plug-in is implicated and
+# the script fails.
+#
+# VELATONE_ARDOUR_LUA and VELATONE_ARDOUR_EXPORT name the two tools (ardour7-lua
+# and ardour7-export unless set), so that the verdict can be tested with stand-ins.
 set -euo pipefail
 
 format=$1
@@ -32,23 +43,35 @@ state_values=${4:-}
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 source "$here/common.sh"
 
-keys="159#"
+keys=${VELATONE_ARDOUR_KEYS:-159#}
 exports=10
 attempts=${VELATONE_ARDOUR_ATTEMPTS:-10}
+lua_tool=${VELATONE_ARDOUR_LUA:-ardour7-lua}
+export_tool=${VELATONE_ARDOUR_EXPORT:-ardour7-export}
+# CTest's SKIP_RETURN_CODE for these tests: the host could not run, no verdict.
+readonly kHostUnusable=77
+# Four beats at 120 beats per minute: two seconds at the session's rate.
+readonly kSessionRate=48000 kSessionLength=96000
 crashes=0
 runs=0
 
 e2e_init "$work_dir"
-e2e_require ardour7-lua
+e2e_require "$lua_tool" "$export_tool"
 
-session_dir="$e2e_dir/velatone"
+session_name=velatone
+session_dir="$e2e_dir/$session_name"
 export_dir="$e2e_dir/exports"
-mkdir -p "$export_dir" "$HOME/.config/ardour7/export"
-cp "$here/ardour/velatone-test.format" "$here/ardour/velatone-test.preset" "$HOME/.config/ardour7/export/"
+mkdir -p "$export_dir"
 
 export VELATONE_ARDOUR_SESSION="$session_dir"
 export VELATONE_ARDOUR_SETTINGS="$here/ardour/settings.txt"
 export VELATONE_ARDOUR_EXPORTS="$export_dir"
+
+use_ardours_instrument()
+{
+    export LV2_PATH=/usr/lib/lv2
+    export VELATONE_ARDOUR_PLUGIN="control:https://community.ardour.org/node/7596"
+}
 
 case "$format" in
     lv2)
@@ -66,22 +89,29 @@ case "$format" in
         [ -n "$uid" ] || e2e_fail "Ardour's VST3 scanner found no plug-in in $bundle"
         export VELATONE_ARDOUR_PLUGIN="vst3:$uid"
         ;;
-    control)
-        export LV2_PATH=/usr/lib/lv2
-        export VELATONE_ARDOUR_PLUGIN="control:https://community.ardour.org/node/7596"
-        ;;
+    control) use_ardours_instrument ;;
     *) e2e_fail "unknown format $format (lv2, vst3 or control)" ;;
 esac
 
-# ardour_run STEP LOG [VAR=VALUE...]: one run of the Lua tool; its exit status
-# is in $ardour_status.
-ardour_run()
+# The steps: create, notes, set and reopen are runs of the Lua tool, export-N
+# is one run of the exporter writing the export N.
+is_export() { [[ $1 == export-* ]]; }
+
+# run_step STEP LOG: one run of the step's tool; its exit status is in
+# $ardour_status.
+run_step()
 {
     local step=$1 log=$2
-    shift 2
     runs=$((runs + 1))
     set +e
-    env "$@" VELATONE_ARDOUR_STEP="$step" timeout 300 ardour7-lua "$here/ardour/session.lua" >"$log" 2>&1
+    if is_export "$step"; then
+        local folder="$export_dir/$step"
+        rm -rf "$folder"
+        mkdir -p "$folder"
+        timeout 300 "$export_tool" -b float -o "$folder/$step.wav" "$session_dir" "$session_name" >"$log" 2>&1
+    else
+        VELATONE_ARDOUR_STEP="$step" timeout 300 "$lua_tool" "$here/ardour/session.lua" >"$log" 2>&1
+    fi
     ardour_status=$?
     set -e
     if ((ardour_status == 124)); then
@@ -100,31 +130,123 @@ ardour_note_crash()
     e2e_log "$what: Ardour crashed (exit status $ardour_status): $(ardour_last_words "$log")"
 }
 
-# ardour_step STEP: runs STEP until it finishes, starting every attempt from
-# the session as it was before the first.
-ardour_step()
+# The file export-N wrote, once it holds the whole session: the exporter
+# writes it as it goes, so a crash part of the way leaves a shorter one.
+export_file() { find "$export_dir/export-$1" -name '*.wav' 2>/dev/null | head -n 1; }
+export_complete()
 {
-    local step=$1 attempt
+    local file
+    file=$(export_file "$1")
+    [ -n "$file" ] && [ "$(soxi -s "$file" 2>/dev/null)" = "$kSessionLength" ]
+}
+
+# Whether the step's work is on disk: the Lua tool says so last, the exporter
+# leaves a whole file.
+step_done()
+{
+    local step=$1 log=$2
+    if is_export "$step"; then
+        export_complete "${step#export-}"
+    else
+        grep -q '^velatone-ardour: done$' "$log"
+    fi
+}
+
+# try_step STEP TRIES: runs STEP until it finishes, at most TRIES times, each
+# attempt from the session as it was before the first. Returns 1 when Ardour
+# crashed in every one; a failure that is not a crash ends the script.
+try_step()
+{
+    local step=$1 tries=$2 attempt
     local before="$e2e_dir/before-$step"
+    rm -rf "$before"
     [ -d "$session_dir" ] && cp -a "$session_dir" "$before"
-    for ((attempt = 1; attempt <= attempts; attempt++)); do
+    for ((attempt = 1; attempt <= tries; attempt++)); do
         local log="$e2e_dir/$step-$attempt.log"
         if ((attempt > 1)); then
             rm -rf "$session_dir"
             [ -d "$before" ] && cp -a "$before" "$session_dir"
         fi
-        ardour_run "$step" "$log"
-        if grep -q '^velatone-ardour: done$' "$log"; then
+        run_step "$step" "$log"
+        if step_done "$step" "$log"; then
             if ((ardour_status != 0)); then
                 ardour_note_crash "$step, after its work was on disk" "$log"
             fi
-            e2e_log "$step: $(sed -n 's/^velatone-ardour: //p' "$log" | paste -sd ';')"
+            if is_export "$step"; then
+                e2e_log "$step: written"
+            else
+                e2e_log "$step: $(sed -n 's/^velatone-ardour: //p' "$log" | paste -sd ';')"
+            fi
             return 0
         fi
-        ardour_crashed || e2e_fail "$step: Ardour's Lua tool failed (exit status $ardour_status): $(ardour_last_words "$log")"
+        ardour_crashed || e2e_fail "$step: Ardour failed (exit status $ardour_status): $(ardour_last_words "$log")"
         ardour_note_crash "$step, attempt $attempt" "$log"
     done
-    e2e_fail "$step: Ardour crashed in every one of $attempts attempts"
+    return 1
+}
+
+# ardour_step STEP: runs STEP; when Ardour crashed in every attempt, judges
+# whether the host or the plug-in is at fault.
+ardour_step()
+{
+    try_step "$1" "$attempts" && return 0
+    [ "$format" != control ] || e2e_fail "$1: Ardour crashed in every one of $attempts attempts"
+    judge_host "$1"
+}
+
+# The steps that make a session ready for STEP, after create.
+steps_before()
+{
+    case "$1" in
+        create) ;;
+        notes) echo region ;;
+        set | reopen | export-*) echo region notes ;;
+    esac
+}
+
+# judge_host STEP: every attempt of STEP crashed with the plug-in. Ardour's own
+# instrument goes through the same step as many times, in a session of its own
+# made ready the same way. Ends the script: skipped when it crashed in every
+# attempt as well, failed when it got through.
+judge_host()
+{
+    local step=$1 plugin_crashes=$attempts
+    e2e_log "$step: Ardour crashed in every one of $attempts attempts with the plug-in; running its own instrument through the same step"
+    local verdict
+    verdict=$(
+        format=control
+        session_dir="$e2e_dir/control/$session_name"
+        export_dir="$e2e_dir/control/exports"
+        export VELATONE_ARDOUR_SESSION="$session_dir" VELATONE_ARDOUR_EXPORTS="$export_dir"
+        use_ardours_instrument
+        mkdir -p "$export_dir"
+        crashes=0
+        ready=create
+        for before in $( [ "$step" = create ] || echo create) $(steps_before "$step"); do
+            if [ "$before" = region ]; then
+                add_empty_region
+            elif ! try_step "$before" "$attempts" >&2; then
+                ready=""
+                break
+            fi
+        done
+        if [ -z "$ready" ]; then
+            echo "unusable $crashes getting its session ready"
+        elif try_step "$step" "$attempts" >&2; then
+            echo "usable $crashes"
+        else
+            echo "unusable $crashes"
+        fi
+    )
+    local outcome control_crashes rest
+    read -r outcome control_crashes rest <<<"$verdict"
+    local counts="with the plug-in $plugin_crashes crashes in $attempts attempts; with Ardour's own instrument $control_crashes crashes${rest:+ $rest}"
+    if [ "$outcome" = usable ]; then
+        e2e_fail "$step: Ardour crashed in every attempt with the plug-in, but not with its own instrument, so the plug-in is implicated ($counts)"
+    fi
+    printf '\nSKIPPED: %s: Ardour crashed in every attempt with the plug-in and with its own instrument alike: it cannot run on this machine now, so this run says nothing of the plug-in (%s)\n' "$step" "$counts" >&2
+    e2e_keep_on_success=1
+    exit "$kHostUnusable"
 }
 
 # The region: the Lua interface cannot create a MIDI source or region, so an
@@ -140,8 +262,7 @@ add_empty_region()
     mkdir -p "$midi_dir"
     # A Standard MIDI File with one empty track, 1920 ticks per beat.
     printf 'MThd\x00\x00\x00\x06\x00\x00\x00\x01\x07\x80MTrk\x00\x00\x00\x04\x00\xff\x2f\x00' >"$midi_dir/Keys-1.mid"
-    # Four beats at 120 beats per minute: two seconds, 96000 samples.
-    local length=96000
+    local length=$kSessionLength
     sed -i \
         -e "s|id-counter=\"$counter\"|id-counter=\"$((counter + 4))\"|" \
         -e "s|<Sources/>|<Sources><Source name=\"Keys-1.mid\" type=\"midi\" flags=\"Writable,CanRename\" id=\"$source_id\" captured-for=\"Keys\" origin=\"\"/></Sources>|" \
@@ -184,8 +305,6 @@ check_saved_values()
     e2e_log "$when: the saved state holds every value as set"
 }
 
-# The one file an export writes into its folder.
-export_file() { find "$export_dir/export-$1" -name '*.wav' 2>/dev/null | head -n 1; }
 rms_of() { sox "$1" -n stat 2>&1 | awk '/RMS +amplitude/ { print $3 }'; }
 
 # check_export INDEX [REFERENCE_RMS]: the export holds the keys, as loud as
@@ -206,25 +325,27 @@ check_export()
 }
 
 #===============================================================================
-e2e_log "Ardour $(ardour7-lua --version 2>/dev/null | head -n 1), plug-in $VELATONE_ARDOUR_PLUGIN"
+e2e_log "Ardour $("$lua_tool" --version 2>/dev/null | head -n 1), plug-in $VELATONE_ARDOUR_PLUGIN"
+[ "$format" = control ] || e2e_require sox soxi multimon-ng
 
 ardour_step create
 add_empty_region
 ardour_step notes
+ardour_step export-0
 
 if [ "$format" != control ]; then
-    e2e_require sox multimon-ng
     check_export 0
     default_rms=$(rms_of "$(export_file 0)")
 
     ardour_step set
+    check_saved_values saved
+    saved=$(saved_state)
+    ardour_step export-1
     check_export 1
     set_rms=$(rms_of "$(export_file 1)")
     # Output Gain 0.5 in place of 0.8 is 4 dB quieter; the settings must be heard.
     awk -v a="$set_rms" -v b="$default_rms" 'BEGIN { exit !(20 * log(a / b) / log(10) < -2) }' \
         || e2e_fail "the export with the settings (RMS $set_rms) is not quieter than the one without ($default_rms)"
-    check_saved_values saved
-    saved=$(saved_state)
 
     ardour_step reopen
     check_saved_values reopened
@@ -232,42 +353,15 @@ if [ "$format" != control ]; then
     e2e_log "saving the reopened session kept the plug-in's state byte for byte"
 fi
 
-# Ten exports in a row; a crash keeps those already written, and the next run
-# goes on from the first one missing.
-first=2
-last=$((first + exports - 1))
-next=$first
-failed_runs=0
-while ((next <= last)); do
-    log="$e2e_dir/export-from-$next.log"
-    rm -rf "$export_dir/export-$next"
-    ardour_run export "$log" VELATONE_ARDOUR_FIRST="$next" VELATONE_ARDOUR_LAST="$last"
-    if ! ardour_crashed && ! grep -q '^velatone-ardour: done$' "$log"; then
-        e2e_fail "exports: Ardour's Lua tool failed (exit status $ardour_status): $(ardour_last_words "$log")"
-    fi
-    written=$(sed -n 's/^velatone-ardour: exported \([0-9]*\)$/\1/p' "$log" | tail -n 1)
-    if ardour_crashed; then
-        ardour_note_crash "exports from $next, after ${written:-none} was written" "$log"
-    fi
-    if [ -z "$written" ] || ((written < next)); then
-        failed_runs=$((failed_runs + 1))
-        ((failed_runs < attempts)) || e2e_fail "exports: Ardour crashed $failed_runs times in a row before writing one"
-        continue
-    fi
-    failed_runs=0
-    for ((index = next; index <= written; index++)); do
-        if [ "$format" != control ]; then
-            check_export "$index" "$set_rms"
-        else
-            [ -n "$(export_file "$index")" ] || e2e_fail "export $index wrote no file"
-        fi
-    done
-    next=$((written + 1))
+# Ten exports in a row of the reopened session, a process each.
+for ((index = 2; index < 2 + exports; index++)); do
+    ardour_step "export-$index"
+    [ "$format" = control ] || check_export "$index" "$set_rms"
 done
 
 e2e_log "Ardour crashed in $crashes of $runs runs"
 if [ "$format" = control ]; then
-    e2e_log "Ardour's own instrument: $exports exports written"
+    e2e_log "Ardour's own instrument: $((exports + 1)) exports written"
 else
     e2e_log "Ardour played the keys $keys in $((exports + 2)) exports with the settings kept across saving, reopening and exporting"
 fi

@@ -127,6 +127,18 @@ e2e_start_jackd()
     e2e_log "JACK server $JACK_DEFAULT_SERVER at $rate Hz, $period-sample periods, $mode"
 }
 
+# e2e_pointer_to X Y: moves the pointer to X, Y on the display and returns
+# once it is there. xdotool's own --sync waits for the pointer to move, which
+# it never does when it is already at the place, and gives up only after
+# about 15 s: a second click on the same key would come after its recording.
+e2e_pointer_to()
+{
+    local x=$1 y=$2
+    xdotool mousemove "$x" "$y"
+    pointer_is_there() { [ "$(xdotool getmouselocation --shell | sed -n 's/^[XY]=//p' | paste -sd ' ')" = "$x $y" ]; }
+    e2e_wait_for 10 "the pointer to reach $x,$y" pointer_is_there
+}
+
 # e2e_wait_for_port SECONDS PORT: waits until a JACK port of that name exists.
 e2e_has_port() { jack_lsp 2>/dev/null | grep -qxF "$1"; }
 e2e_wait_for_port() { e2e_wait_for "$1" "the JACK port $2" e2e_has_port "$2"; }

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The standalone application as a person uses it: it opens its window on a
 # display, plays through JACK, and a click on the on-screen key "5" sounds a
-# tone that a DTMF decoder reads as 5 while the key lights up green. Then the
+# tone that a DTMF decoder reads as 5 while the key lights up green, and a
+# second recorder, connected after the first has left, hears it again. Then the
 # same at 200 %, the scale its settings name: the editor shows at 2400 x 1360
 # (scale200.png) and the key, at twice its place, sounds the same.
 #
@@ -60,7 +61,7 @@ XML
 # window, editor_x and editor_y.
 launch_app()
 {
-    e2e_spawn "app-$run$1" "$app"
+    e2e_spawn "${run}app" "$app"
     app_pid=$e2e_last_pid
     e2e_wait_for 30 "the Velatone window to appear" window_shown
     e2e_wait_for_port 20 "Velatone:out_1"
@@ -197,25 +198,20 @@ idle_cpu()
     echo "$share"
 }
 
-# One attempt: a freshly started application records its output while the
-# key is held down. Each attempt starts the application anew: a second
-# recorder connected to the same running application has been seen to record
-# only silence once the first one had left, whatever the plug-in played. The key is held
-# until a screenshot shows it lit (a busy machine may keep the editor from
-# repainting for a while), then a little longer.
+# One attempt: a recorder connects to the running application and records
+# its output while the key is held down, then leaves. The key is held until a
+# screenshot shows it lit (a busy machine may keep the editor from repainting
+# for a while), then a little longer.
 click_key5()
 {
-    launch_app "$1"
-    [ "$1" -gt 1 ] || "$first_look"
-
-    local shot="${run}pressed-$1"
-    e2e_recording="$out/${run}recording-$1.wav"
+    local shot="${run}pressed-${take}-$1"
+    e2e_recording="$out/${run}recording-${take}-$1.wav"
     e2e_record 6 "$e2e_recording" Velatone:out_1
     local recorder_pid=$e2e_last_pid
     e2e_xrun_mark
     sleep 0.3
 
-    xdotool mousemove --sync $((editor_x + $(scaled $((kKey5X + kKeyWidth / 2))))) $((editor_y + $(scaled $((kKey5Y + kKeyHeight / 2)))))
+    e2e_pointer_to $((editor_x + $(scaled $((kKey5X + kKeyWidth / 2))))) $((editor_y + $(scaled $((kKey5Y + kKeyHeight / 2)))))
     xdotool mousedown 1
     local lit_green=0 deadline=$((SECONDS + 3))
     sleep 0.3
@@ -234,7 +230,6 @@ click_key5()
     recorder_done() { ! kill -0 "$recorder_pid" 2>/dev/null; }
     e2e_wait_for 15 "jack_rec to finish the recording" recorder_done
     [ -s "$e2e_recording" ] || e2e_fail "jack_rec left no recording"
-    e2e_stop "$app_pid"
 
     e2e_log "key 5 while held: $lit_green green pixels"
     ((lit_green >= 40)) || e2e_fail "the key 5 did not light green while it sounded ($lit_green green pixels)"
@@ -244,11 +239,21 @@ click_key5()
 e2e_heard_matches() { [ "$1" = "$2" ]; }
 
 # The names of this run's logs, screenshots and recordings start with $run.
-run="" first_look=check_idle_app
+# One application per run: the first recorder hears the key, and a second one,
+# connected after the first has left, must hear it again.
+run="" take=first
 write_settings
+launch_app
+check_idle_app
 e2e_expect_heard "the key" "$expected_key" click_key5
+take=second
+e2e_expect_heard "the key in a second recording" "$expected_key" click_key5
+e2e_stop "$app_pid"
 
-scale=200 run="scale200-" first_look=check_scaled_app
+scale=200 run="scale200-" take=first
 write_settings "$scale"
+launch_app
+check_scaled_app
 e2e_expect_heard "the key at $scale %" "$expected_key" click_key5
+e2e_stop "$app_pid"
 e2e_log "passed"

@@ -1,6 +1,9 @@
 -- One step of the Ardour test, run by Ardour's headless Lua tool (ardour.sh
--- drives it). The environment names the step and what it works on:
---   VELATONE_ARDOUR_STEP      create, notes, set, reopen or export
+-- drives it; Ardour's own exporter makes the test's exports). The environment
+-- names the step and what it works on:
+--   VELATONE_ARDOUR_STEP      create, notes, set, reopen, or export (exports
+--                             through the Lua tool, which only
+--                             bench/ardour_crash_rates.sh uses, to compare)
 --   VELATONE_ARDOUR_SESSION   the session folder; its name is the session's
 --   VELATONE_ARDOUR_PLUGIN    lv2:URI, vst3:UID or control:URI (Ardour's own synth)
 --   VELATONE_ARDOUR_SETTINGS  settings.txt: the values to set and expect
@@ -76,6 +79,7 @@ local function check_plugin (session)
 end
 
 local function set_values (session)
+	if plugin_kind == "control" then return end
 	local controls = plugin_controls (session)
 	for _, setting in ipairs (read_settings ()) do
 		local control = control_for (controls, setting)
@@ -85,18 +89,29 @@ local function set_values (session)
 	report ("set", #read_settings (), "values")
 end
 
--- Ardour learns a VST3 plug-in's values from the plug-in; an LV2 plug-in's
--- properties only when the plug-in sends them, so those are checked in its
--- saved state and heard in the exports instead.
-local function check_values (session, when)
-	if plugin_kind ~= "vst3" then return end
+-- The plug-in runs for a few of the engine's cycles: it takes the values that
+-- Ardour sends it and tells Ardour its own.
+local function run_plugin ()
+	ARDOUR.LuaAPI.wait_for_process_callback (16, 5000)
+end
+
+-- What Ardour's controls show. Ardour asks a VST3 plug-in for its values. An
+-- LV2 plug-in's properties (the form JUCE gives its parameters) Ardour's
+-- control shows only as Ardour itself last set them: it neither saves that
+-- value in the session nor takes the values the plug-in sends, which it keeps
+-- apart for its plug-in windows. So LV2 values are checked here only where
+-- Ardour set them, and after reopening in the saved state and the exports.
+local function check_values (session, when, after_reopening)
+	if plugin_kind == "control" then return end
+	if plugin_kind == "lv2" and after_reopening then return end
 	local controls = plugin_controls (session)
 	for _, setting in ipairs (read_settings ()) do
 		local control = control_for (controls, setting)
 		check (control, "Ardour shows no control for " .. setting.id)
 		local value = control:get_value ()
-		check (math.abs (value - setting.normalised) < 1e-4,
-			string.format ("%s: Ardour shows %s = %.6f, expected %.6f", when, setting.name, value, setting.normalised))
+		local expected = host_value (setting)
+		check (math.abs (value - expected) < 1e-4 * math.max (1, math.abs (expected)),
+			string.format ("%s: Ardour shows %s = %.6f, expected %.6f", when, setting.name, value, expected))
 	end
 	report ("values as set", when)
 end
@@ -163,22 +178,19 @@ else
 		model:apply_command (session, command)
 		check (ARDOUR.LuaAPI.note_list (model):size () == 4, "the region did not take the notes")
 		save (session)
-		export (session, 0)
 	elseif step == "set" then
 		set_values (session)
-		-- The export runs the plug-in, which takes the values then; a save right
-		-- after setting them could store the state before the plug-in had them.
-		export (session, 1)
-		check_values (session, "after the first export")
+		-- A save before the plug-in has run could store its state without them.
+		run_plugin ()
+		check_values (session, "after setting them")
 		save (session)
 	elseif step == "reopen" then
-		check_values (session, "after reopening")
+		run_plugin ()
+		check_values (session, "after reopening", true)
 		save (session)
 	elseif step == "export" then
-		check_values (session, "after reopening")
 		for index = tonumber (os.getenv ("VELATONE_ARDOUR_FIRST")), tonumber (os.getenv ("VELATONE_ARDOUR_LAST")) do
 			export (session, index)
-			check_values (session, "after export " .. index)
 		end
 	else
 		error ("unknown step " .. tostring (step))
