@@ -9,8 +9,9 @@
 # LV2_DIR holds the installed Velatone.lv2 (build/release/tests/host/stage/...);
 # STATE_VALUES is build/release/tests/host/VelatoneStateValues. The session is
 # made by one run of the Ardour test; each path then exports it RUNS times (20
-# by default) per load. A run counts as a crash when Ardour ends on a signal,
-# and as written when its file holds the whole session, crash or not.
+# by default) per load. A run counts as a crash when Ardour ends on a signal, as
+# a hang when the time limit (120 s) ends it, and as written when its file
+# holds the whole session, crash or not.
 set -euo pipefail
 
 lv2_dir=$(realpath "$1")
@@ -39,36 +40,40 @@ trap stop_load EXIT
 
 whole() { [ "$(soxi -s "$1" 2>/dev/null)" = 96000 ]; }
 
-# measure PATH: RUNS exports; prints "crashes written".
+# measure PATH: RUNS exports; prints "crashes hangs written".
 measure()
 {
-    local path=$1 crashes=0 written=0 i status file
+    local path=$1 crashes=0 hangs=0 written=0 i status file
     for ((i = 1; i <= runs; i++)); do
         rm -rf "$VELATONE_ARDOUR_EXPORTS"/*
         set +e
         if [ "$path" = lua ]; then
             VELATONE_ARDOUR_STEP=export VELATONE_ARDOUR_FIRST=$i VELATONE_ARDOUR_LAST=$i \
-                timeout 300 ardour7-lua "$root/tests/e2e/ardour/session.lua" >"$work/run.log" 2>&1
+                timeout -s KILL 120 ardour7-lua "$root/tests/e2e/ardour/session.lua" >"$work/run.log" 2>&1
         else
             mkdir -p "$VELATONE_ARDOUR_EXPORTS/export-$i"
-            timeout 300 ardour7-export -b float -o "$VELATONE_ARDOUR_EXPORTS/export-$i/export.wav" \
+            timeout -s KILL 120 ardour7-export -b float -o "$VELATONE_ARDOUR_EXPORTS/export-$i/export.wav" \
                 "$VELATONE_ARDOUR_SESSION" velatone >"$work/run.log" 2>&1
         fi
         status=$?
         set -e
-        ((status > 128)) && crashes=$((crashes + 1))
+        if ((status == 137)); then
+            hangs=$((hangs + 1))
+        elif ((status > 128)); then
+            crashes=$((crashes + 1))
+        fi
         file=$(find "$VELATONE_ARDOUR_EXPORTS" -name '*.wav' | head -n 1)
         [ -n "$file" ] && whole "$file" && written=$((written + 1))
     done
-    echo "$crashes $written"
+    echo "$crashes $hangs $written"
 }
 
-printf '| path | load | runs | crashes | crashes before the file was whole |\n|---|---|---|---|---|\n'
+printf '| path | load | runs | crashes | hangs | runs that left no whole file |\n|---|---|---|---|---|---|\n'
 for load in idle busy; do
     [ "$load" = busy ] && start_load
     for path in lua exporter; do
-        read -r crashes written < <(measure "$path")
-        printf '| %s | %s | %d | %d | %d |\n' "$path" "$load" "$runs" "$crashes" "$((runs - written))"
+        read -r crashes hangs written < <(measure "$path")
+        printf '| %s | %s | %d | %d | %d | %d |\n' "$path" "$load" "$runs" "$crashes" "$hangs" "$((runs - written))"
     done
     stop_load
 done

@@ -20,11 +20,12 @@
 # often Ardour itself crashes on this machine.
 #
 # Ardour crashes now and then, with its own instrument as with this one, while
-# it finishes an export or shuts down (heap corruption inside Ardour), far more
-# often on a busy machine. A crash after a step's work is on disk is logged and
-# the work is checked as usual; a crash before is logged and the step is
-# repeated from the session as it was, up to VELATONE_ARDOUR_ATTEMPTS times (10
-# by default). A Lua error, a wrong value, a wrong key or a wrong level fails at
+# it finishes an export or shuts down (heap corruption inside Ardour), and on a
+# busy machine it sometimes hangs (ended after VELATONE_ARDOUR_TIME_LIMIT
+# seconds, 120 by default, and counted as a crash). A crash after a step's work
+# is on disk is logged and the work is checked as usual; a crash before is
+# logged and the step is repeated from the session as it was, up to
+# VELATONE_ARDOUR_ATTEMPTS times (10 by default). A Lua error, a wrong value, a wrong key or a wrong level fails at
 # once. When every attempt of a step crashes, Ardour's own instrument goes
 # through the same step as many times: if it crashes every time as well, Ardour
 # cannot run on this machine at this moment and the script exits with status 77
@@ -46,6 +47,9 @@ source "$here/common.sh"
 keys=${VELATONE_ARDOUR_KEYS:-159#}
 exports=10
 attempts=${VELATONE_ARDOUR_ATTEMPTS:-10}
+# A run takes a few seconds, or some tens on a busy machine; Ardour's exporter
+# has been seen to hang for good before it starts to write.
+time_limit=${VELATONE_ARDOUR_TIME_LIMIT:-120}
 lua_tool=${VELATONE_ARDOUR_LUA:-ardour7-lua}
 export_tool=${VELATONE_ARDOUR_EXPORT:-ardour7-export}
 # CTest's SKIP_RETURN_CODE for these tests: the host could not run, no verdict.
@@ -108,26 +112,26 @@ run_step()
         local folder="$export_dir/$step"
         rm -rf "$folder"
         mkdir -p "$folder"
-        timeout 300 "$export_tool" -b float -o "$folder/$step.wav" "$session_dir" "$session_name" >"$log" 2>&1
+        timeout -s KILL "$time_limit" "$export_tool" -b float -o "$folder/$step.wav" "$session_dir" "$session_name" >"$log" 2>&1
     else
-        VELATONE_ARDOUR_STEP="$step" timeout 300 "$lua_tool" "$here/ardour/session.lua" >"$log" 2>&1
+        VELATONE_ARDOUR_STEP="$step" timeout -s KILL "$time_limit" "$lua_tool" "$here/ardour/session.lua" >"$log" 2>&1
     fi
     ardour_status=$?
     set -e
-    if ((ardour_status == 124)); then
-        e2e_fail "$step: Ardour did not finish within 300 s (log: $log)"
-    fi
 }
 
+# A run that ends on a signal crashed; one that the time limit ended hung.
+# Both are Ardour failing to finish, which the attempts and the verdict count.
 ardour_crashed() { ((ardour_status > 128)); }
 ardour_last_words() { grep -v '^lua/unknown' "$1" | tail -n 2 | tr '\n' ' '; }
 
 # Logs a crash of Ardour with its exit status and last messages.
 ardour_note_crash()
 {
-    local what=$1 log=$2
+    local what=$1 log=$2 how="crashed (exit status $ardour_status)"
+    ((ardour_status != 137)) || how="hung: stopped after $time_limit s"
     crashes=$((crashes + 1))
-    e2e_log "$what: Ardour crashed (exit status $ardour_status): $(ardour_last_words "$log")"
+    e2e_log "$what: Ardour $how: $(ardour_last_words "$log")"
 }
 
 # The file export-N wrote, once it holds the whole session: the exporter
