@@ -22,7 +22,7 @@
 # Ardour crashes now and then, with its own instrument as with this one, while
 # it finishes an export or shuts down (heap corruption inside Ardour), and on a
 # busy machine it sometimes hangs (ended after VELATONE_ARDOUR_TIME_LIMIT
-# seconds, 120 by default, and counted as a crash). A crash after a step's work
+# seconds, 60 by default, and counted as a crash). A crash after a step's work
 # is on disk is logged and the work is checked as usual; a crash before is
 # logged and the step is repeated from the session as it was, up to
 # VELATONE_ARDOUR_ATTEMPTS times (10 by default). A Lua error, a wrong value, a wrong key or a wrong level fails at
@@ -49,7 +49,7 @@ exports=10
 attempts=${VELATONE_ARDOUR_ATTEMPTS:-10}
 # A run takes a few seconds, or some tens on a busy machine; Ardour's exporter
 # has been seen to hang for good before it starts to write.
-time_limit=${VELATONE_ARDOUR_TIME_LIMIT:-120}
+time_limit=${VELATONE_ARDOUR_TIME_LIMIT:-60}
 lua_tool=${VELATONE_ARDOUR_LUA:-ardour7-lua}
 export_tool=${VELATONE_ARDOUR_EXPORT:-ardour7-export}
 # CTest's SKIP_RETURN_CODE for these tests: the host could not run, no verdict.
