@@ -58,6 +58,8 @@ readonly kHostUnusable=77
 readonly kSessionRate=48000 kSessionLength=96000
 crashes=0
 runs=0
+# Names the logs of the runs that judge the host apart from the plug-in's.
+run_prefix=""
 
 e2e_init "$work_dir"
 e2e_require "$lua_tool" "$export_tool"
@@ -162,11 +164,11 @@ step_done()
 try_step()
 {
     local step=$1 tries=$2 attempt
-    local before="$e2e_dir/before-$step"
+    local before="$e2e_dir/${run_prefix}before-$step"
     rm -rf "$before"
     [ -d "$session_dir" ] && cp -a "$session_dir" "$before"
     for ((attempt = 1; attempt <= tries; attempt++)); do
-        local log="$e2e_dir/$step-$attempt.log"
+        local log="$e2e_dir/$run_prefix$step-$attempt.log"
         if ((attempt > 1)); then
             rm -rf "$session_dir"
             [ -d "$before" ] && cp -a "$before" "$session_dir"
@@ -219,6 +221,7 @@ judge_host()
     local verdict
     verdict=$(
         format=control
+        run_prefix=control-
         session_dir="$e2e_dir/control/$session_name"
         export_dir="$e2e_dir/control/exports"
         export VELATONE_ARDOUR_SESSION="$session_dir" VELATONE_ARDOUR_EXPORTS="$export_dir"
