@@ -167,14 +167,14 @@ void Processor::tellHostTheRestoredValues()
 
 void Processor::announceValuesToLv2Host()
 {
-    // An LV2 host knows a parameter's value only from the messages the wrapper
+    // An LV2 host learns a parameter's value only from the messages the wrapper
     // sends, and the wrapper sends one only for a value that changed. A value
-    // that a restore or a fresh instance left where it was would stay unknown:
-    // hosts show such controls at zero, and automation written from there
-    // starts from the wrong value. Telling the listeners every value, unchanged
-    // as it is, has the wrapper send them all with the next block. Other
-    // formats ask the plug-in, and a host that heard of changes nobody made
-    // would mark the session as edited.
+    // that a restore or a fresh instance left where it was would stay unknown
+    // to the host, which goes on showing what it had before, and automation
+    // written from there starts from the wrong value. Telling the listeners
+    // every value, unchanged as it is, has the wrapper send them all with the
+    // next block. Other formats ask the plug-in, and a host that heard of
+    // changes nobody made would mark the session as edited.
     if (wrapperType != wrapperType_LV2)
         return;
     for (auto* param : getParameters())
