@@ -25,15 +25,17 @@
 # seconds, 60 by default, and counted as a crash). A crash after a step's work
 # is on disk is logged and the work is checked as usual; a crash before is
 # logged and the step is repeated from the session as it was, up to
-# VELATONE_ARDOUR_ATTEMPTS times (10 by default). A Lua error, a wrong value, a wrong key or a wrong level fails at
-# once. When every attempt of a step crashes, Ardour's own instrument goes
+# VELATONE_ARDOUR_ATTEMPTS times (10 by default). A Lua error, a wrong value, a
+# wrong key or a wrong level fails at once. When every attempt of a step crashes, Ardour's own instrument goes
 # through the same step as many times: if it crashes every time as well, Ardour
 # cannot run on this machine at this moment and the script exits with status 77
 # (skipped, with both counts); if it gets through, the plug-in is implicated and
 # the script fails.
 #
 # VELATONE_ARDOUR_LUA and VELATONE_ARDOUR_EXPORT name the two tools (ardour7-lua
-# and ardour7-export unless set), so that the verdict can be tested with stand-ins.
+# and ardour7-export unless set), so that the verdict can be tested with
+# stand-ins; VELATONE_ARDOUR_KEYS expects other keys than the region plays, a
+# check that a wrong key fails the test.
 set -euo pipefail
 
 format=$1
@@ -54,8 +56,8 @@ lua_tool=${VELATONE_ARDOUR_LUA:-ardour7-lua}
 export_tool=${VELATONE_ARDOUR_EXPORT:-ardour7-export}
 # CTest's SKIP_RETURN_CODE for these tests: the host could not run, no verdict.
 readonly kHostUnusable=77
-# Four beats at 120 beats per minute: two seconds at the session's rate.
-readonly kSessionRate=48000 kSessionLength=96000
+# Four beats at 120 beats per minute: two seconds at the session's 48000 Hz.
+readonly kSessionLength=96000
 crashes=0
 runs=0
 # Names the logs of the runs that judge the host apart from the plug-in's.
