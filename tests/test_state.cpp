@@ -355,7 +355,9 @@ TEST_F (StateTest, AnLv2HostHearsEveryValueAtPreparingAndRestoringOthersOnlyTheC
                 }
             }
             if (type != juce::AudioProcessor::wrapperType_LV2)
+            {
                 EXPECT_LT (heardCount, params.size());
+            }
         }
         EXPECT_FLOAT_EQ (other->getValueTreeState().getRawParameterValue ("outputGain")->load(), 0.5f);
     }
