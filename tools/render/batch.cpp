@@ -2,6 +2,7 @@
 
 #include "batch_report.h"
 #include "csv_reader.h"
+#include "files/output_path.h"
 #include "state_reader.h"
 
 #include <condition_variable>
@@ -66,7 +67,7 @@ namespace
         }
 
         command.fileName = fileName.value_or (juce::String());
-        command.file = juce::File::getCurrentWorkingDirectory().getChildFile (command.fileName);
+        command.file = fileArgument (command.fileName, juce::File::getCurrentWorkingDirectory());
         if (command.showHelp)
             return command;
 
@@ -139,7 +140,9 @@ namespace
                     own.addArray ({ option, cell });
                     break;
                 case OptionValue::file:
-                    own.addArray ({ option, command.file.getParentDirectory().getChildFile (cell).getFullPathName() });
+                    own.addArray ({ option, (column.name == "state" ? fileArgument (cell, command.file.getParentDirectory())
+                                                                    : outputArgument (cell, command.file.getParentDirectory()))
+                                                .getFullPathName() });
                     break;
             }
         }
@@ -158,7 +161,15 @@ namespace
         finish would decide what is in it. */
     std::vector<Row> withoutClashes (std::vector<Row> rows, const juce::File& batchFile, BatchReport& report)
     {
-        std::map<juce::String, int> writers { { batchFile.getFullPathName(), 0 } }; // file -> its first row's line
+        struct Writer
+        {
+            int line; // 0 for the batch file
+            juce::String path;
+        };
+        std::map<std::string, Writer> writers; // destination -> its first writer
+        if (const auto key = destinationKey (batchFile))
+            writers.emplace (*key, Writer { 0, batchFile.getFullPathName() });
+
         std::vector<Row> kept;
         for (auto& row : rows)
         {
@@ -168,10 +179,20 @@ namespace
             {
                 if (*file == juce::File() || clash)
                     continue;
-                const auto [it, isNew] = writers.emplace (file->getFullPathName(), row.line);
+                if (*file == standardOutput())
+                {
+                    clash = "writes to standard output, where the batch's reports go";
+                    continue;
+                }
+                const auto key = destinationKey (*file);
+                if (! key)
+                    continue; // the null device takes any number of files
+                const auto [it, isNew] = writers.emplace (*key, Writer { row.line, file->getFullPathName() });
+                const auto& first = it->second;
                 if (! isNew)
-                    clash = it->second == 0 ? "would overwrite the batch file " + it->first
-                                            : (it->second == row.line ? "writes " + it->first + " twice" : "writes " + it->first + ", which line " + juce::String (it->second) + " writes too");
+                    clash = first.line == 0 ? "would overwrite the batch file " + first.path
+                                            : (first.line == row.line ? "writes " + first.path + " twice"
+                                                                      : "writes " + file->getFullPathName() + ", which line " + juce::String (first.line) + " writes too");
             }
             if (clash)
                 report.badRow (row.line, *clash);
@@ -182,9 +203,11 @@ namespace
         std::vector<Row> safe;
         for (auto& row : kept)
         {
-            const auto writer = writers.find (row.options.stateFile.getFullPathName());
-            if (row.options.stateFile != juce::File() && writer != writers.end() && writer->second != row.line)
-                report.badRow (row.line, "reads " + writer->first + ", which line " + juce::String (writer->second) + " writes");
+            const auto& state = row.options.stateFile;
+            const auto key = state == juce::File() ? std::nullopt : destinationKey (state);
+            const auto writer = key ? writers.find (*key) : writers.end();
+            if (writer != writers.end() && writer->second.line != 0 && writer->second.line != row.line)
+                report.badRow (row.line, "reads " + state.getFullPathName() + ", which line " + juce::String (writer->second.line) + " writes");
             else
                 safe.push_back (std::move (row));
         }

@@ -1,5 +1,10 @@
 #include "interruption.h"
 
+#include <array>
+#include <climits>
+#include <cstring>
+#include <unistd.h>
+
 namespace velatone::render
 {
 namespace
@@ -7,7 +12,41 @@ namespace
     CancelFlag interrupted { false };
     static_assert (CancelFlag::is_always_lock_free, "a signal handler may only touch lock-free atomics");
 
-    void raiseInterruption (int) { interrupted.store (true); }
+    /** Room for every file a batch of the most jobs has open at once (an audio
+        file, a MIDI file and a state per row), with some to spare. */
+    constexpr int kTemporaryFileSlots = 1024;
+
+    enum SlotState : int
+    {
+        freeSlot,
+        filling, // the owner is writing its path: the handler keeps out
+        holding, // a path the handler may remove
+    };
+
+    struct Slot
+    {
+        std::atomic<int> state { freeSlot };
+        std::array<char, PATH_MAX> path {};
+    };
+    static_assert (std::atomic<int>::is_always_lock_free);
+
+    std::array<Slot, kTemporaryFileSlots> temporaryFiles;
+
+    void removeTemporaryFiles() noexcept
+    {
+        for (auto& slot : temporaryFiles)
+            if (slot.state.load (std::memory_order_acquire) == holding)
+                ::unlink (slot.path.data());
+    }
+
+    void onSignal (int)
+    {
+        if (interrupted.exchange (true))
+        {
+            removeTemporaryFiles();
+            ::_exit (exitInterrupted);
+        }
+    }
 } // namespace
 
 const CancelFlag& interruption() noexcept { return interrupted; }
@@ -17,16 +56,51 @@ ScopedInterruptHandler::ScopedInterruptHandler()
     struct sigaction action
     {
     };
-    action.sa_handler = raiseInterruption;
+    action.sa_handler = onSignal;
     sigemptyset (&action.sa_mask);
-    action.sa_flags = (int) (SA_RESETHAND | SA_RESTART);
+    // Calls that wait on a FIFO or a pipe do it in steps (poll with a timeout)
+    // that look at interruption(), so the rest may simply be restarted.
+    action.sa_flags = SA_RESTART;
     sigaction (SIGINT, &action, &previousInterrupt);
     sigaction (SIGTERM, &action, &previousTerminate);
+
+    struct sigaction ignore
+    {
+    };
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset (&ignore.sa_mask);
+    sigaction (SIGPIPE, &ignore, &previousPipe);
 }
 
 ScopedInterruptHandler::~ScopedInterruptHandler()
 {
     sigaction (SIGINT, &previousInterrupt, nullptr);
     sigaction (SIGTERM, &previousTerminate, nullptr);
+    sigaction (SIGPIPE, &previousPipe, nullptr);
+}
+
+TemporaryFileRegistration::TemporaryFileRegistration (const char* path) noexcept
+{
+    const auto length = std::strlen (path);
+    if (length >= PATH_MAX)
+        return;
+    for (int i = 0; i < kTemporaryFileSlots; ++i)
+    {
+        auto expected = (int) freeSlot;
+        auto& candidate = temporaryFiles[(size_t) i];
+        if (candidate.state.compare_exchange_strong (expected, filling, std::memory_order_acquire))
+        {
+            std::memcpy (candidate.path.data(), path, length + 1);
+            candidate.state.store (holding, std::memory_order_release);
+            slot = i;
+            return;
+        }
+    }
+}
+
+TemporaryFileRegistration::~TemporaryFileRegistration()
+{
+    if (slot >= 0)
+        temporaryFiles[(size_t) slot].state.store (freeSlot, std::memory_order_release);
 }
 } // namespace velatone::render

@@ -11,10 +11,14 @@ namespace velatone::render
 const CancelFlag& interruption() noexcept;
 
 /** Lets SIGINT and SIGTERM stop the renders instead of killing the process
-    half way through a file: the handler only raises interruption(), which is
-    all a signal handler may safely do, and the renders stop and clean up on
-    their own threads. A second signal kills the process as usual, for a user
-    who will not wait. The previous handlers come back on destruction. */
+    half way through a file: the first signal only raises interruption(), which
+    is all a signal handler may safely do, and the renders stop and clean up on
+    their own threads. A second signal ends the process at once, for a user who
+    will not wait, but first removes every temporary file that is registered
+    (unlink() is safe in a signal handler), so that none outlives the process.
+    SIGPIPE is ignored meanwhile: a closed pipe becomes a write error that the
+    renderer reports and cleans up after, not a death with files half written.
+    The previous handlers come back on destruction. */
 class ScopedInterruptHandler
 {
 public:
@@ -27,6 +31,24 @@ public:
 private:
     struct sigaction previousInterrupt
     {
-    }, previousTerminate {};
+    }, previousTerminate {}, previousPipe {};
+};
+
+/** A temporary file that a second signal removes before the process ends. It
+    is registered for the registration's lifetime; the owner removes the file
+    itself in every other case. Registering never allocates or blocks, so any
+    thread may do it; when every slot is taken (more files open at once than
+    any batch opens) the file is simply not covered. */
+class TemporaryFileRegistration
+{
+public:
+    explicit TemporaryFileRegistration (const char* path) noexcept;
+    ~TemporaryFileRegistration();
+
+    TemporaryFileRegistration (const TemporaryFileRegistration&) = delete;
+    TemporaryFileRegistration& operator= (const TemporaryFileRegistration&) = delete;
+
+private:
+    int slot = -1;
 };
 } // namespace velatone::render

@@ -1,5 +1,6 @@
 #include "render_options.h"
 
+#include "files/output_path.h"
 #include "sequencer/patterns.h"
 
 #include <cstdlib>
@@ -35,6 +36,28 @@ namespace
         if (value < min || value > max)
             usageError (option + " " + text + " is outside its range " + juce::String (min) + " to " + juce::String (max) + unit);
         return value;
+    }
+
+    /** Refuses two outputs that land on one file, or an output on the state
+        it starts from: one would be lost, or the state overwritten as it is read. */
+    void checkFilesDiffer (const RenderOptions& o)
+    {
+        const std::pair<const juce::File*, const char*> files[] = {
+            { &o.audioFile, "-o" },
+            { &o.midiFile, "--midi-out" },
+            { &o.saveStateFile, "--save-state" },
+            { &o.stateFile, "--state" }
+        };
+        for (size_t i = 0; i < std::size (files); ++i)
+            for (size_t j = i + 1; j < std::size (files); ++j)
+            {
+                const auto& [a, aName] = files[i];
+                const auto& [b, bName] = files[j];
+                if (*a == juce::File() || *b == juce::File())
+                    continue;
+                if (const auto key = destinationKey (*a); key && key == destinationKey (*b))
+                    usageError (juce::String (aName) + " and " + bName + " name the same file, " + b->getFullPathName() + ": give each its own");
+            }
     }
 
     /** Walks the arguments, splitting "--name=value" and fetching the value of "--name value". */
@@ -246,13 +269,13 @@ RenderOptions parseCommandLine (const juce::StringArray& args)
                                     assignment.fromFirstOccurrenceOf ("=", false, false).trim(), "--set " + assignment });
         }
         else if (name == "--state")
-            o.stateFile = juce::File::getCurrentWorkingDirectory().getChildFile (reader.value());
+            o.stateFile = fileArgument (reader.value(), juce::File::getCurrentWorkingDirectory());
         else if (name == "--save-state")
-            o.saveStateFile = juce::File::getCurrentWorkingDirectory().getChildFile (reader.value());
+            o.saveStateFile = outputArgument (reader.value(), juce::File::getCurrentWorkingDirectory());
         else if (name == "-o" || name == "--output")
-            o.audioFile = juce::File::getCurrentWorkingDirectory().getChildFile (reader.value());
+            o.audioFile = outputArgument (reader.value(), juce::File::getCurrentWorkingDirectory());
         else if (name == "--midi-out")
-            o.midiFile = juce::File::getCurrentWorkingDirectory().getChildFile (reader.value());
+            o.midiFile = outputArgument (reader.value(), juce::File::getCurrentWorkingDirectory());
         else if (name == "--bits")
             output.bitsAsked = encodingOfBits (reader.value());
         else if (name == "--encoding")
@@ -341,6 +364,7 @@ RenderOptions parseCommandLine (const juce::StringArray& args)
 
     if (o.audioFile == juce::File() && o.midiFile == juce::File() && o.saveStateFile == juce::File() && ! o.verify)
         usageError ("nothing to do: give -o FILE.wav, --midi-out FILE.mid, --save-state FILE or --verify");
+    checkFilesDiffer (o);
 
     return o;
 }
@@ -520,9 +544,19 @@ limits a DTMF receiver must meet, and the verdict each should get.
                         or lines
   --jobs N              how many files to hear at once (default: one per core)
 
-Files are written whole or not at all: each goes to a temporary file that is
-renamed at the end. SIGINT (Ctrl-C) or SIGTERM stops the render at once and
-removes the unfinished files; in a batch the rows already finished keep theirs.
+Files are written whole or not at all: each goes to a hidden temporary file
+beside it that is renamed at the end, so an existing file is replaced whole and
+keeps its permissions; a read-only file is refused, and a symbolic link is
+followed, not replaced. A path is taken as written: "~" is a folder's name
+unless the shell expanded it. "-" is standard output, for raw formats (a WAV
+header is finished at the end, which a pipe cannot take back), and a device
+or a FIFO (/dev/null, say) is written as it goes; the reports (--verify) then
+go to standard error. Two outputs on one file, or an output on the --state it
+reads, are refused. A WAV file that would pass 4 GiB, which its header cannot
+count, is written as RF64 (a line on standard error says so).
+SIGINT (Ctrl-C) or SIGTERM stops the render at once and removes the unfinished
+files; in a batch the rows already finished keep theirs. A second signal ends
+the process at once, still removing them.
 A progress bar appears on standard error when a render or batch takes longer
 than a second and standard error is a terminal.
 
@@ -534,7 +568,7 @@ Exit status
      range, a number with no dialable character
   3  the state file cannot be read or is not a saved state; --evaluate: no
      manifest, or one this renderer cannot read
-  4  an output file cannot be written
+  4  an output file cannot be written, or standard output failed
   5  --verify (or either receiver of --verify-with) decoded other digits
      than the number; --evaluate: the receiver contradicts a verdict
   130  interrupted by SIGINT or SIGTERM
