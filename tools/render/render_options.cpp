@@ -1,5 +1,6 @@
 #include "render_options.h"
 
+#include "files/input_file.h"
 #include "files/output_path.h"
 #include "sequencer/patterns.h"
 
@@ -269,13 +270,13 @@ RenderOptions parseCommandLine (const juce::StringArray& args)
                                     assignment.fromFirstOccurrenceOf ("=", false, false).trim(), "--set " + assignment });
         }
         else if (name == "--state")
-            o.stateFile = fileArgument (reader.value(), juce::File::getCurrentWorkingDirectory());
+            o.stateFile = fileArgument (reader.value());
         else if (name == "--save-state")
-            o.saveStateFile = outputArgument (reader.value(), juce::File::getCurrentWorkingDirectory());
+            o.saveStateFile = outputArgument (reader.value());
         else if (name == "-o" || name == "--output")
-            o.audioFile = outputArgument (reader.value(), juce::File::getCurrentWorkingDirectory());
+            o.audioFile = outputArgument (reader.value());
         else if (name == "--midi-out")
-            o.midiFile = outputArgument (reader.value(), juce::File::getCurrentWorkingDirectory());
+            o.midiFile = outputArgument (reader.value());
         else if (name == "--bits")
             output.bitsAsked = encodingOfBits (reader.value());
         else if (name == "--encoding")
@@ -519,6 +520,11 @@ Batches: many renders in one run, on every core
                         nothing is rendered. Each
                         row's report (--verify) is printed whole, under
                         "== FILE:LINE ==".
+                        FILE must be a regular file (not a FIFO or a device)
+                        of at most )"
+           + describeBytes (kMaxBatchFileBytes) + R"(, a --state file one of at most )" + describeBytes (kMaxStateFileBytes)
+           + R"(;
+                        exit status 3 past them, or for what is no such file.
   --jobs N              render N rows at once, 1 to 256 (default: one a core)
 
 Receiver test suites: files that sweep each property of the signal across the
@@ -566,8 +572,9 @@ Exit status
      contradicted nothing)
   2  bad command line: unknown option, bad value, value outside a parameter's
      range, a number with no dialable character
-  3  the state file cannot be read or is not a saved state; --evaluate: no
-     manifest, or one this renderer cannot read
+  3  the state file cannot be read or is not a saved state, an input is no
+     regular file or passes its size limit; --evaluate: no manifest, or one
+     this renderer cannot read
   4  an output file cannot be written, or standard output failed
   5  --verify (or either receiver of --verify-with) decoded other digits
      than the number; --evaluate: the receiver contradicts a verdict

@@ -31,17 +31,34 @@ namespace
         return slash == 0 ? "/" : path.substr (0, slash);
     }
 
-    /** `path` with every symbolic link at its end followed, as open() would
-        follow them; the folders above are left as they are. */
-    std::string followLinks (const juce::File& target, std::string path)
+    /** Where `path` ends once every symbolic link at its end is followed, as
+        open() would follow them (the folders above are left as they are), and
+        what is there: `exists` is false when nothing is. */
+    struct LinkEnd
+    {
+        std::string path;
+        bool exists = false;
+        int error = 0; // lstat()'s, when nothing could be seen there
+        struct stat info
+        {
+        };
+    };
+
+    LinkEnd followLinks (const juce::File& target, std::string path)
     {
         for (int i = 0; i < kMaxLinksFollowed; ++i)
         {
-            struct stat info
+            LinkEnd end { path };
+            if (::lstat (path.c_str(), &end.info) != 0)
             {
-            };
-            if (::lstat (path.c_str(), &info) != 0 || ! S_ISLNK (info.st_mode))
-                return path;
+                end.error = errno;
+                return end;
+            }
+            if (! S_ISLNK (end.info.st_mode))
+            {
+                end.exists = true;
+                return end;
+            }
 
             std::string link (PATH_MAX, '\0');
             const auto length = ::readlink (path.c_str(), link.data(), link.size());
@@ -51,6 +68,23 @@ namespace
             path = link.front() == '/' ? link : parentOf (path) + "/" + link;
         }
         outputError (target, "its symbolic links lead round in a loop");
+    }
+
+    /** realpath() of a folder, remembered for the next call on this thread:
+        a batch's rows mostly write into one folder, and realpath() asks the
+        kernel about every folder on the way. */
+    std::optional<std::string> realFolder (const std::string& folder)
+    {
+        thread_local std::string lastFolder, lastReal;
+        if (! lastFolder.empty() && folder == lastFolder)
+            return lastReal;
+        char* real = ::realpath (folder.c_str(), nullptr);
+        if (real == nullptr)
+            return std::nullopt;
+        lastFolder = folder;
+        lastReal = real;
+        std::free (real);
+        return lastReal;
     }
 
     bool isNullDevice (const struct stat& info)
@@ -68,6 +102,16 @@ juce::File fileArgument (const juce::String& text, const juce::File& base)
 juce::File outputArgument (const juce::String& text, const juce::File& base)
 {
     return text == "-" ? standardOutput() : fileArgument (text, base);
+}
+
+juce::File fileArgument (const juce::String& text)
+{
+    return text.startsWithChar ('/') ? juce::File (text) : fileArgument (text, juce::File::getCurrentWorkingDirectory());
+}
+
+juce::File outputArgument (const juce::String& text)
+{
+    return text == "-" ? standardOutput() : fileArgument (text);
 }
 
 juce::File standardOutput() { return juce::File ("/dev/stdout"); }
@@ -88,14 +132,13 @@ OutputDestination findDestination (const juce::File& target)
         return d;
     }
 
-    d.path = followLinks (target, target.getFullPathName().toStdString());
-    struct stat info
+    const auto end = followLinks (target, target.getFullPathName().toStdString());
+    d.path = end.path;
+    const auto& info = end.info;
+    if (! end.exists && end.error != ENOENT)
+        outputError (target, std::strerror (end.error));
+    if (! end.exists)
     {
-    };
-    if (::stat (d.path.c_str(), &info) != 0)
-    {
-        if (errno != ENOENT)
-            outputError (target, std::strerror (errno));
         struct stat folder
         {
         };
@@ -128,32 +171,28 @@ std::optional<std::string> destinationKey (const juce::File& file)
     if (file == standardOutput())
         return "standard output";
 
-    std::string path = file.getFullPathName().toStdString();
+    std::optional<LinkEnd> end;
     try
     {
-        path = followLinks (file, path);
+        end = followLinks (file, file.getFullPathName().toStdString());
     }
     catch (const RenderError&)
     {
-        return path; // a loop of links: findDestination refuses it later
+        return file.getFullPathName().toStdString(); // a loop of links: findDestination refuses it later
     }
 
-    struct stat info
+    if (end->exists)
     {
-    };
-    if (::stat (path.c_str(), &info) == 0)
-    {
-        if (isNullDevice (info))
+        if (isNullDevice (end->info))
             return std::nullopt;
-        return std::to_string (info.st_dev) + ":" + std::to_string (info.st_ino);
+        return std::to_string (end->info.st_dev) + ":" + std::to_string (end->info.st_ino);
     }
 
     // Not there yet: the folder's real path and the name.
-    char* folder = ::realpath (parentOf (path).c_str(), nullptr);
-    if (folder == nullptr)
+    const auto& path = end->path;
+    const auto folder = realFolder (parentOf (path));
+    if (! folder)
         return path;
-    std::string key = std::string (folder) + "/" + path.substr (path.find_last_of ('/') + 1);
-    std::free (folder);
-    return key;
+    return *folder + "/" + path.substr (path.find_last_of ('/') + 1);
 }
 } // namespace velatone::render

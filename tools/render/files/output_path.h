@@ -17,6 +17,11 @@ juce::File fileArgument (const juce::String& text, const juce::File& base);
 /** The same for an output, where "-" means standard output. */
 juce::File outputArgument (const juce::String& text, const juce::File& base);
 
+/** The two relative to the current folder, which is only asked for when the
+    path is relative (a batch of millions of rows gives absolute paths). */
+juce::File fileArgument (const juce::String& text);
+juce::File outputArgument (const juce::String& text);
+
 /** The path that stands for standard output. */
 juce::File standardOutput();
 
