@@ -462,8 +462,9 @@ The output
                         little-endian) or .gsm (GSM 06.10)
   --encoding NAME       pcm16 (default), pcm24, float, ulaw, alaw or gsm
   --format wav|raw      the container, whatever the extension says (the encoding
-                        is then --encoding's); a raw file holds ulaw, alaw,
-                        pcm16 (as .sln) or gsm
+                        is then --encoding's, or for raw the one a raw name
+                        gives); a raw file holds ulaw, alaw, pcm16 (as .sln)
+                        or gsm
   --bits 16|24|32       the same as --encoding pcm16, pcm24 or float; given with
                         --encoding, the two must agree
   --sample-rate HZ      8000 to 192000 (default 48000)
