@@ -116,12 +116,12 @@ void Processor::getStateInformation (juce::MemoryBlock& destData)
 //==============================================================================
 void Processor::restoreArpState (const juce::ValueTree& arp)
 {
-    const auto active = juce::jlimit (0, patterns::kNumSlots - 1, (int) arp.getProperty (kActiveSlot, 0));
+    const auto active = juce::jlimit (0, patterns::kNumSlots - 1, state::intProperty (arp, kActiveSlot, 0));
     handOvers.activeSlot.store (active);
 
     for (int i = 0; i < patterns::kNumSlots; ++i)
     {
-        setArpSlotLengthInternal (i, (int) arp.getProperty (slotProperty ("length", i), ArpSlot::kDefaultLength));
+        setArpSlotLengthInternal (i, state::intProperty (arp, slotProperty ("length", i), ArpSlot::kDefaultLength));
 
         juce::StringArray velocities;
         velocities.addTokens (arp.getProperty (slotProperty ("velocities", i), {}).toString(), ",", {});
@@ -142,8 +142,8 @@ void Processor::restoreMappingState (const juce::ValueTree& mappings)
     std::vector<MidiMapping> restored;
     for (const auto& child : mappings)
         if (child.hasType (kMapType))
-            restored.push_back ({ child.getProperty (kParam, {}).toString(), (int) child.getProperty (kCc, -1),
-                                  (int) child.getProperty (kChannel, 0), (bool) child.getProperty (kNote, false) });
+            restored.push_back ({ child.getProperty (kParam, {}).toString(), state::intProperty (child, kCc, -1),
+                                  state::intProperty (child, kChannel, 0), (bool) child.getProperty (kNote, false) });
     midiLearn.replaceAll (restored);
 }
 

@@ -1,7 +1,9 @@
 #include "state_reader.h"
 
 #include <algorithm>
+#include <cmath>
 #include <iterator>
+#include <limits>
 
 namespace velatone::state
 {
@@ -260,5 +262,18 @@ juce::ValueTree readCompressedTree (const void* data, size_t sizeInBytes)
         return {};
 
     return juce::ValueTree::readFromData (plain.getData(), plain.getSize());
+}
+int intProperty (const juce::ValueTree& tree, const juce::Identifier& name, int fallback)
+{
+    const auto& value = tree.getProperty (name);
+    if (value.isVoid())
+        return fallback;
+    if (value.isDouble() || value.isInt64())
+    {
+        const auto number = (double) value;
+        constexpr auto lowest = (double) std::numeric_limits<int>::min(), highest = (double) std::numeric_limits<int>::max();
+        return std::isfinite (number) && number >= lowest && number <= highest ? (int) number : fallback;
+    }
+    return (int) value;
 }
 } // namespace velatone::state

@@ -29,4 +29,9 @@ bool isValidUtf8 (const void* data, size_t length);
 
 /** The check alone, on uncompressed bytes: true when they hold one tree within the limits. */
 bool isWellFormedTree (const void* data, size_t sizeInBytes);
+
+/** A whole-number property of a restored tree, or `fallback` when it holds no
+    number an int can: a saved state may hold anything, and converting a
+    double past int's range (or a NaN) is undefined behaviour. */
+int intProperty (const juce::ValueTree& tree, const juce::Identifier& name, int fallback);
 } // namespace velatone::state

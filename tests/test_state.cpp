@@ -408,15 +408,18 @@ TEST_F (StateTest, MappingsAreCappedAndInvalidOnesSkipped)
     auto mappings = tree.getChildWithName ("MIDI_MAPPINGS");
     for (int i = 0; i < 70; ++i)
         mappings.appendChild (mappingNode ("noiseAmount", i, 0, false), nullptr);
-    juce::ValueTree badNumber ("MAP"), noParam ("MAP"), otherType ("NOT_A_MAP");
+    juce::ValueTree badNumber ("MAP"), noParam ("MAP"), otherType ("NOT_A_MAP"), hugeNumber ("MAP");
     badNumber.setProperty ("param", "saturationAmount", nullptr);
     badNumber.setProperty ("cc", 128, nullptr);
     noParam.setProperty ("cc", 5, nullptr);
     otherType.setProperty ("param", "saturationAmount", nullptr);
     otherType.setProperty ("cc", 5, nullptr);
-    mappings.appendChild (badNumber, nullptr);
-    mappings.appendChild (noParam, nullptr);
-    mappings.appendChild (otherType, nullptr);
+    // Numbers no int can hold, as a corrupt file may carry: converting them
+    // would be undefined, so they count as missing.
+    hugeNumber.setProperty ("param", "saturationAmount", nullptr);
+    hugeNumber.setProperty ("cc", 7.0e224, nullptr);
+    for (auto* node : { &badNumber, &noParam, &otherType, &hugeNumber })
+        mappings.appendChild (*node, nullptr);
 
     restore (*processor, compress (tree));
     const auto restored = processor->getMidiMappings();

@@ -45,10 +45,15 @@ e2e_init()
     trap 'e2e_fail "interrupted"' INT TERM
 
     # A private home keeps the user's own settings out of the run and the run's
-    # settings out of the user's home.
+    # settings out of the user's home. The XDG folders go with it: a caller's
+    # own (an XDG_CACHE_HOME set for the build's caches, say) would send the
+    # hosts' caches and settings elsewhere, where the tests do not look.
     export HOME="$e2e_dir/home"
     export XDG_CONFIG_HOME="$HOME/.config"
-    mkdir -p "$XDG_CONFIG_HOME"
+    export XDG_CACHE_HOME="$HOME/.cache"
+    export XDG_DATA_HOME="$HOME/.local/share"
+    export XDG_STATE_HOME="$HOME/.local/state"
+    mkdir -p "$XDG_CONFIG_HOME" "$XDG_CACHE_HOME" "$XDG_DATA_HOME" "$XDG_STATE_HOME"
 }
 
 # e2e_spawn NAME COMMAND...: starts COMMAND in the background, its output in
