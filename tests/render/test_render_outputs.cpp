@@ -8,6 +8,7 @@
 #include "render_test_support.h"
 
 #include <csignal>
+#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -257,6 +258,24 @@ namespace
 
         EXPECT_EQ (folder.getChildFile ("out").getSize(), kRawBytesOf123);
         EXPECT_TRUE (folder.getChildFile ("err").loadFileAsString().contains ("verify: ok"));
+    }
+
+    TEST_F (RenderFolderTest, AWavFileOnStandardOutputAfterOtherOutputIsFinishedInItsOwnPlace)
+    {
+        const auto render = "'" + juce::String (VELATONE_RENDER_EXECUTABLE) + "'";
+        ASSERT_EQ (shellStatus (render + " -n 123 -o '" + path ("alone.wav") + "'"), 0);
+
+        // The header is finished where this output starts, not at the file's start.
+        ASSERT_EQ (shellStatus ("(printf HEAD; " + render + " -n 123 -o -) > '" + path ("after.out") + "'"), 0);
+        juce::MemoryBlock after, alone;
+        ASSERT_TRUE (folder.getChildFile ("after.out").loadFileAsData (after));
+        ASSERT_TRUE (folder.getChildFile ("alone.wav").loadFileAsData (alone));
+        ASSERT_EQ (after.getSize(), alone.getSize() + 4);
+        EXPECT_EQ (std::memcmp (after.begin(), "HEAD", 4), 0);
+        EXPECT_EQ (std::memcmp (after.begin() + 4, alone.begin(), alone.getSize()), 0);
+
+        // Appended, every write lands at the end: a WAV header cannot be finished.
+        EXPECT_EQ (shellStatus (render + " -n 123 -o - >> '" + path ("after.out") + "' 2>/dev/null"), kCannotWrite);
     }
 
     TEST_F (RenderFolderTest, AWavFileIsRefusedOnAPipeAndAFailedReportIsAFailure)

@@ -60,12 +60,24 @@ PendingFile::PendingFile (const juce::File& target, const CancelFlag* cancel, Ac
     // Refused before a FIFO is opened, which would wait for a reader first.
     if (access == Access::seeking && destination.isPipe)
         fail (whySeeking);
-    if (isStream())
-        openStream (cancel);
-    else
-        openTemporary();
-    if (access == Access::seeking && ! seekable)
-        fail (whySeeking);
+    try
+    {
+        if (isStream())
+            openStream (cancel);
+        else
+            openTemporary();
+        if (access == Access::seeking && ! seekable)
+            fail (whySeeking);
+    }
+    catch (...)
+    {
+        // No destructor runs for a constructor that throws.
+        if (isStream())
+            closeStream();
+        else
+            removeTemporary();
+        throw;
+    }
     out = std::make_unique<Stream> (*this);
 }
 
@@ -95,10 +107,10 @@ void PendingFile::openTemporary()
 
     // mkostemp makes the file for its owner alone; the finished file gets what
     // the one it replaces had, or what a new file would get.
+    // Only root can give a file to someone else; anyone else's file stays theirs.
     const auto replacing = destination.kind == OutputDestination::Kind::existingFile;
-    if (replacing && ::geteuid() == 0)
-        [[maybe_unused]]
-        const auto owned = ::fchown (descriptor, destination.owner, destination.group);
+    if (replacing && ::geteuid() == 0 && ::fchown (descriptor, destination.owner, destination.group) != 0)
+        fail (std::strerror (errno));
     if (::fchmod (descriptor, replacing ? destination.mode : newFileMode()) != 0)
         fail (std::strerror (errno));
 }
@@ -124,12 +136,18 @@ void PendingFile::openStream (const CancelFlag* cancel)
         if (descriptor < 0)
             fail (std::strerror (errno));
     }
-    seekable = ::lseek (descriptor, 0, SEEK_CUR) >= 0;
+    // Standard output sent to a file may already hold something (">>", or a
+    // script's earlier output): this output's offsets count from where it starts.
+    // With O_APPEND every write lands at the end whatever the offset, so a
+    // header cannot be finished in place there either.
+    origin = ::lseek (descriptor, 0, SEEK_CUR);
+    const auto flags = ::fcntl (descriptor, F_GETFL);
+    seekable = origin >= 0 && flags >= 0 && (flags & O_APPEND) == 0;
 
     // Writes wait for room in steps (see write()), never blocked for good.
     // Standard output's flags are shared with whoever else holds the pipe, and
     // are put back when the output is done.
-    if (const auto flags = ::fcntl (descriptor, F_GETFL); flags >= 0 && ! seekable && (flags & O_NONBLOCK) == 0)
+    if (flags >= 0 && ! seekable && (flags & O_NONBLOCK) == 0)
     {
         ::fcntl (descriptor, F_SETFL, flags | O_NONBLOCK);
         flagsToRestore = flags;
@@ -184,10 +202,11 @@ juce::int64 PendingFile::seek (juce::int64 offset, int whence)
 {
     if (! seekable)
         return -1;
-    const auto to = ::lseek (descriptor, (off_t) offset, whence);
-    if (to >= 0)
-        written = to;
-    return to;
+    const auto to = ::lseek (descriptor, (off_t) (whence == SEEK_SET ? origin + offset : offset), whence);
+    if (to < 0)
+        return -1;
+    written = to - origin;
+    return written;
 }
 
 void PendingFile::checkWrites() const

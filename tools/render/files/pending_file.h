@@ -83,6 +83,7 @@ private:
     int failure = 0; // the errno of the first failed write
     std::optional<int> flagsToRestore;
     juce::int64 written = 0, size = 0;
+    juce::int64 origin = 0; // where the output starts in its file
     std::unique_ptr<juce::OutputStream> out;
 };
 } // namespace velatone::render
