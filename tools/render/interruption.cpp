@@ -2,6 +2,7 @@
 
 #include <array>
 #include <climits>
+#include <csignal>
 #include <cstring>
 #include <unistd.h>
 
@@ -32,6 +33,19 @@ namespace
 
     std::array<Slot, kTemporaryFileSlots> temporaryFiles;
 
+    /** Room for a process group per job of the most jobs, with some to spare. */
+    constexpr int kProcessGroupSlots = 512;
+    constexpr pid_t kNoGroup = 0;
+    std::array<std::atomic<pid_t>, kProcessGroupSlots> childGroups {};
+    static_assert (std::atomic<pid_t>::is_always_lock_free);
+
+    void endChildGroups() noexcept
+    {
+        for (auto& group : childGroups)
+            if (const auto g = group.load (std::memory_order_acquire); g != kNoGroup)
+                ::kill (-g, SIGKILL);
+    }
+
     void removeTemporaryFiles() noexcept
     {
         for (auto& slot : temporaryFiles)
@@ -43,6 +57,7 @@ namespace
     {
         if (interrupted.exchange (true))
         {
+            endChildGroups();
             removeTemporaryFiles();
             ::_exit (exitInterrupted);
         }
@@ -102,5 +117,24 @@ TemporaryFileRegistration::~TemporaryFileRegistration()
 {
     if (slot >= 0)
         temporaryFiles[(size_t) slot].state.store (freeSlot, std::memory_order_release);
+}
+
+ProcessGroupRegistration::ProcessGroupRegistration (pid_t group) noexcept
+{
+    for (int i = 0; i < kProcessGroupSlots; ++i)
+    {
+        auto expected = kNoGroup;
+        if (childGroups[(size_t) i].compare_exchange_strong (expected, group, std::memory_order_acq_rel))
+        {
+            slot = i;
+            return;
+        }
+    }
+}
+
+ProcessGroupRegistration::~ProcessGroupRegistration()
+{
+    if (slot >= 0)
+        childGroups[(size_t) slot].store (kNoGroup, std::memory_order_release);
 }
 } // namespace velatone::render

@@ -3,6 +3,7 @@
 #include "render_app.h"
 
 #include <csignal>
+#include <sys/types.h>
 
 namespace velatone::render
 {
@@ -16,6 +17,8 @@ const CancelFlag& interruption() noexcept;
     their own threads. A second signal ends the process at once, for a user who
     will not wait, but first removes every temporary file that is registered
     (unlink() is safe in a signal handler), so that none outlives the process.
+    It also sends SIGKILL to every child process group that is registered, so
+    that no program the renderer started outlives it either.
     SIGPIPE is ignored meanwhile: a closed pipe becomes a write error that the
     renderer reports and cleans up after, not a death with files half written.
     The previous handlers come back on destruction. */
@@ -47,6 +50,24 @@ public:
 
     TemporaryFileRegistration (const TemporaryFileRegistration&) = delete;
     TemporaryFileRegistration& operator= (const TemporaryFileRegistration&) = delete;
+
+private:
+    int slot = -1;
+};
+
+/** A child's process group that a second signal ends (SIGKILL) before the
+    process ends. The owner keeps the group's leader unreaped while the
+    registration lives, so that its ID cannot pass to another group; like a
+    temporary file's, registering never allocates or blocks, and a group
+    beyond the last free slot is simply not covered. */
+class ProcessGroupRegistration
+{
+public:
+    explicit ProcessGroupRegistration (pid_t group) noexcept;
+    ~ProcessGroupRegistration();
+
+    ProcessGroupRegistration (const ProcessGroupRegistration&) = delete;
+    ProcessGroupRegistration& operator= (const ProcessGroupRegistration&) = delete;
 
 private:
     int slot = -1;

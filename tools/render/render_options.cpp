@@ -3,6 +3,7 @@
 #include "files/input_file.h"
 #include "files/output_path.h"
 #include "sequencer/patterns.h"
+#include "suite/suite_command.h"
 
 #include <cstdlib>
 
@@ -528,29 +529,8 @@ Batches: many renders in one run, on every core
                         exit status 3 past them, or for what is no such file.
   --jobs N              render N rows at once, 1 to 256 (default: one a core)
 
-Receiver test suites: files that sweep each property of the signal across the
-limits a DTMF receiver must meet, and the verdict each should get.
-  --suite NAME -o DIR   write the suite NAME (q24) to DIR: 8000 Hz mono 16-bit WAV
-                        files, each with all sixteen keys, in a folder per codec
-                        (none, pcmu, pcma, gsm), and manifest.csv and
-                        manifest.json with one row per file: the property varied,
-                        its value, the keys, the verdict ("accept", "reject", or
-                        "either" between the limits) and the renderer's options
-                        that make the file
-  --suite NAME --describe   print the limits that decide the verdicts
-  --evaluate DIR --receiver RECEIVER
-                        run a receiver over the suite in DIR and print, per
-                        property, what it heard of each file, where it accepted
-                        and rejected against the limits, and every file whose
-                        result contradicts its verdict. RECEIVER is own (the
-                        renderer's receiver), spandsp (spandsp's), each set to the
-                        suite's limits, or cmd:COMMAND, a program run with the
-                        file's path as its last argument (no shell is involved:
-                        quote words with spaces) that prints the keys it heard
-                        on standard output, separated by nothing, spaces, commas
-                        or lines
-  --jobs N              how many files to hear at once (default: one per core)
-
+)" + suite::suiteHelpText()
+           + R"(
 Files are written whole or not at all: each goes to a hidden temporary file
 beside it that is renamed at the end, so an existing file is replaced whole and
 keeps its permissions; a read-only file is refused, and a symbolic link is
@@ -562,8 +542,9 @@ go to standard error. Two outputs on one file, or an output on the --state it
 reads, are refused. A WAV file that would pass 4 GiB, which its header cannot
 count, is written as RF64 (a line on standard error says so).
 SIGINT (Ctrl-C) or SIGTERM stops the render at once and removes the unfinished
-files; in a batch the rows already finished keep theirs. A second signal ends
-the process at once, still removing them.
+files; in a batch or a suite the rows already finished keep theirs, and an
+evaluation ends its receivers first. A second signal ends the process at once,
+still removing them (and ending the receivers' process groups).
 A progress bar appears on standard error when a render or batch takes longer
 than a second and standard error is a terminal.
 
@@ -575,7 +556,7 @@ Exit status
      range, a number with no dialable character
   3  the state file cannot be read or is not a saved state, an input is no
      regular file or passes its size limit; --evaluate: no manifest, or one
-     this renderer cannot read
+     this renderer cannot read (the message names the row and the field)
   4  an output file cannot be written, or standard output failed
   5  --verify (or either receiver of --verify-with) decoded other digits
      than the number; --evaluate: the receiver contradicts a verdict
