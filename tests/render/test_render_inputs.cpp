@@ -109,5 +109,14 @@ namespace
         for (const auto& name : fileNames())
             EXPECT_FALSE (name.startsWithChar ('.')) << name << " is left over";
     }
+    TEST_F (RenderFolderTest, MessagesShowAValueEscapedAndCut)
+    {
+        const auto run = runRender ({ "-n", "1", "--mode", "\x1b[2J" + juce::String::repeatedString ("x", 100000), "-o", path ("a.wav") });
+
+        EXPECT_EQ (run.exitCode, render::exitUsage);
+        EXPECT_TRUE (run.output.contains ("--mode \\x1b[2Jxxx")) << run.output;
+        EXPECT_FALSE (run.output.containsChar ('\x1b'));
+        EXPECT_LT (run.output.length(), 400) << "the value is cut";
+    }
 } // namespace
 } // namespace velatone::test

@@ -2,6 +2,7 @@
 
 #include "files/input_file.h"
 #include "files/output_path.h"
+#include "files/shown_text.h"
 #include "state_reader.h"
 
 #include <algorithm>
@@ -87,7 +88,7 @@ BatchRows::BatchRows (Source s, const CancelFlag& cancel)
             if (name.isEmpty())
                 usageError (place + " has no name");
             if (option == nullptr)
-                usageError (place + ", \"" + cell + "\", names no option: the columns are the long options without their dashes, such as number, output or tone-ms (see --help)");
+                usageError (place + ", \"" + shownText (cell) + "\", names no option: the columns are the long options without their dashes, such as number, output or tone-ms (see --help)");
             columns.push_back ({ name, option });
         }
         for (const auto* required : { "number", "output" })
@@ -129,7 +130,7 @@ juce::StringArray BatchRows::argumentsOf (const CsvRecord& record) const
                 else if (isYes (cell))
                     own.add (option);
                 else
-                    usageError (column.name + " takes 1, yes or true, or 0, no or false, not \"" + cell + "\"");
+                    usageError (column.name + " takes 1, yes or true, or 0, no or false, not \"" + shownText (cell) + "\"");
                 break;
             case OptionValue::text:
                 own.addArray ({ option, cell });

@@ -3,6 +3,7 @@
 #include "batch.h"
 #include "dtmf_detector.h"
 #include "files/output_path.h"
+#include "files/shown_text.h"
 #include "interruption.h"
 #include "progress.h"
 #include "render_engine.h"
@@ -264,12 +265,12 @@ namespace
         catch (const RenderError& e)
         {
             if (e.exitCode != exitInterrupted)
-                err << "velatone-render: " << e.what() << "\n";
+                err << "velatone-render: " << shownMessage (juce::String::fromUTF8 (e.what())) << "\n";
             return e.exitCode;
         }
         catch (const std::exception& e)
         {
-            err << "velatone-render: " << e.what() << "\n";
+            err << "velatone-render: " << shownMessage (juce::String::fromUTF8 (e.what())) << "\n";
             return exitFailure;
         }
     }

@@ -2,6 +2,7 @@
 
 #include "files/input_file.h"
 #include "files/output_path.h"
+#include "files/shown_text.h"
 #include "sequencer/patterns.h"
 #include "suite/suite_command.h"
 
@@ -28,7 +29,7 @@ namespace
         char* end = nullptr;
         const auto value = std::strtod (s.toRawUTF8(), &end);
         if (s.isEmpty() || end == nullptr || *end != '\0' || ! std::isfinite (value))
-            usageError (option + " needs a number, not \"" + text + "\"");
+            usageError (option + " needs a number, not \"" + shownText (text) + "\"");
         return value;
     }
 
@@ -36,7 +37,7 @@ namespace
     {
         const auto value = parseNumber (option, text);
         if (value < min || value > max)
-            usageError (option + " " + text + " is outside its range " + juce::String (min) + " to " + juce::String (max) + unit);
+            usageError (option + " " + shownText (text) + " is outside its range " + juce::String (min) + " to " + juce::String (max) + unit);
         return value;
     }
 
@@ -111,7 +112,7 @@ namespace
             return "OneShot";
         if (m == "spec")
             return "Spec";
-        usageError ("--mode " + mode + " is not one of hold, one-shot, spec");
+        usageError ("--mode " + shownText (mode) + " is not one of hold, one-shot, spec");
     }
 
     Encoding encodingNamed (const juce::String& name)
@@ -123,7 +124,7 @@ namespace
             if (name.toLowerCase() == names[names.size() - 1])
                 return e.encoding;
         }
-        usageError ("--encoding " + name + " is not one of " + names.joinIntoString (", "));
+        usageError ("--encoding " + shownText (name) + " is not one of " + names.joinIntoString (", "));
     }
 
     Container containerNamed (const juce::String& name)
@@ -133,7 +134,7 @@ namespace
             return Container::wav;
         if (n == "raw")
             return Container::raw;
-        usageError ("--format " + name + " is not one of wav, raw");
+        usageError ("--format " + shownText (name) + " is not one of wav, raw");
     }
 
     Encoding encodingOfBits (const juce::String& bits)
@@ -144,7 +145,7 @@ namespace
             return Encoding::pcm24;
         if (bits == "32")
             return Encoding::float32;
-        usageError ("--bits " + bits + " is not one of 16, 24, 32 (32 is floating point)");
+        usageError ("--bits " + shownText (bits) + " is not one of 16, 24, 32 (32 is floating point)");
     }
 
     /** A level in dBm0; whether it is above full scale depends on --dbm0-full-scale, which may come later. */
@@ -159,7 +160,7 @@ namespace
     Interference interferenceOf (const juce::String& text)
     {
         if (! text.containsChar (':'))
-            usageError ("--interference needs HZ:DBM0, for example 50:-40, not \"" + text + "\"");
+            usageError ("--interference needs HZ:DBM0, for example 50:-40, not \"" + shownText (text) + "\"");
         const auto hz = parseNumber ("--interference's frequency", text.upToFirstOccurrenceOf (":", false, false));
         const auto dbm0 = parseLevel ("--interference's level", text.fromFirstOccurrenceOf (":", false, false));
         if (hz <= 0.0)
@@ -171,7 +172,7 @@ namespace
     {
         if (const auto codec = telephony::parseCodec (name.toLowerCase().toStdString()))
             return *codec;
-        usageError ("--codec " + name + " is not one of pcmu, pcma, g726-32, gsm, none");
+        usageError ("--codec " + shownText (name) + " is not one of pcmu, pcma, g726-32, gsm, none");
     }
 
     /** What needs the whole command line: the tones' levels against full scale,
@@ -229,7 +230,7 @@ RenderOptions parseCommandLine (const juce::StringArray& args)
             return o;
         }
         if (name.startsWith ("--") && findLongOption (name.substring (2)) == nullptr)
-            usageError ("unknown option " + name + " (see --help)");
+            usageError ("unknown option " + shownText (name) + " (see --help)");
         if (name == "-n" || name == "--number")
             numberGiven = reader.value();
         else if (name == "--tone-ms")
@@ -266,7 +267,7 @@ RenderOptions parseCommandLine (const juce::StringArray& args)
         {
             const auto assignment = reader.value();
             if (! assignment.containsChar ('='))
-                usageError ("--set needs ID=VALUE, not \"" + assignment + "\"");
+                usageError ("--set needs ID=VALUE, not \"" + shownText (assignment) + "\"");
             o.settings.push_back ({ assignment.upToFirstOccurrenceOf ("=", false, false).trim(),
                                     assignment.fromFirstOccurrenceOf ("=", false, false).trim(), "--set " + assignment });
         }
@@ -292,7 +293,7 @@ RenderOptions parseCommandLine (const juce::StringArray& args)
         {
             const auto text = reader.value().trim();
             if (text.isEmpty() || ! text.trimCharactersAtStart ("-").containsOnly ("0123456789") || text.length() > 19)
-                usageError ("--seed needs a whole number, not \"" + text + "\"");
+                usageError ("--seed needs a whole number, not \"" + shownText (text) + "\"");
             o.seed = text.getLargeIntValue();
         }
         else if (name == "--level")
@@ -323,7 +324,7 @@ RenderOptions parseCommandLine (const juce::StringArray& args)
         {
             const auto receiver = reader.value();
             if (receiver.toLowerCase() != "spandsp")
-                usageError ("--verify-with " + receiver + " is not spandsp, the one other receiver");
+                usageError ("--verify-with " + shownText (receiver) + " is not spandsp, the one other receiver");
             o.verify = true;
             o.verifyWithSpandsp = true;
         }
@@ -332,7 +333,7 @@ RenderOptions parseCommandLine (const juce::StringArray& args)
             const auto profile = reader.value();
             const auto found = findReceiverProfile (profile.toStdString());
             if (! found)
-                usageError ("--profile " + profile + " is not one of 40/40, 40/50, 65/65");
+                usageError ("--profile " + shownText (profile) + " is not one of 40/40, 40/50, 65/65");
             o.profile = *found;
         }
         else if (name == "--max-twist-high")
@@ -340,13 +341,13 @@ RenderOptions parseCommandLine (const juce::StringArray& args)
         else if (name == "--max-twist-low")
             o.receiverLimits.minTwistDb = 0.0 - parseInRange (name, reader.value(), 0.0, kMaxTwistLimitDb, " dB");
         else
-            usageError ("unknown option " + name + " (see --help)");
+            usageError ("unknown option " + shownText (name) + " (see --help)");
     }
 
     if (! numberGiven)
         usageError ("no number: give --number, for example --number \"555 0199\"");
     if (! hasDialableCharacter (*numberGiven))
-        usageError ("the number \"" + *numberGiven + "\" has no dialable character (0-9, A-D, * or #)");
+        usageError ("the number \"" + shownText (*numberGiven) + "\" has no dialable character (0-9, A-D, * or #)");
     o.number = *numberGiven;
 
     if (sequencerAsked)

@@ -47,4 +47,15 @@ juce::String shownText (const juce::String& text)
     }
     return shown;
 }
+juce::String shownMessage (const juce::String& message)
+{
+    juce::String shown;
+    for (auto c : message)
+        shown << (c != '\\' && needsEscape (c) ? escaped (c) : juce::String::charToString (c));
+    if (shown.length() <= kShownMessageChars)
+        return shown;
+    constexpr int kEndChars = kShownMessageChars / 4;
+    return shown.substring (0, kShownMessageChars - kEndChars) + " " + juce::String::charToString (kEllipsis) + " "
+           + shown.substring (shown.length() - kEndChars);
+}
 } // namespace velatone::render

@@ -16,6 +16,15 @@ inline constexpr int kShownTextChars = 80;
     megabytes of text. */
 juce::String shownText (const juce::String& text);
 
+/** The most characters of a whole message, its values already cut. */
+inline constexpr int kShownMessageChars = 1000;
+
+/** A message as the renderer prints it, the last guard for a value that went
+    in without shownText(): control characters written as escapes (a backslash
+    stays as it is), and a message past kShownMessageChars cut in the middle,
+    keeping its start and its end, where the reason usually is. */
+juce::String shownMessage (const juce::String& message);
+
 /** Whether shownText writes `c` as an escape (a backslash aside): for a value
     that is printed whole, such as a file's name in a report, which must
     therefore hold none of them. */
