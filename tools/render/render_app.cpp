@@ -312,7 +312,6 @@ int runRenderer (int argc, const char* const* argv, std::ostream& out, std::ostr
         }
         args.add (juce::String::fromUTF8 (argv[i]));
     }
-    const ScopedInterruptHandler interruptHandler;
     return runRenderer (args, out, err);
 }
 } // namespace velatone::render
