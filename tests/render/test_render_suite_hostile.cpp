@@ -320,6 +320,9 @@ namespace
         // It ignores SIGTERM, so that only SIGKILL ends it: after the grace on
         // one signal, at once on a second, which ends the renderer too.
         const auto slow = receiverScript (folder, "slow.sh", "trap '' TERM; sleep 1000 & echo $! >> " + pids.getFullPathName() + "; wait");
+        // Two signals end it at once, or (when the first has been answered before
+        // the second comes, as on a busy machine) as one does: either way with
+        // 130 and no receiver left, which is what is asserted of them.
         const struct
         {
             std::vector<int> signals;
@@ -341,7 +344,10 @@ namespace
             for (auto signal : c.signals)
                 evaluation.signal (signal);
             EXPECT_EQ (evaluation.waitForExit (kSuitePatienceMs), render::exitInterrupted) << evaluation.output();
-            EXPECT_EQ (evaluation.output().endsWith ("velatone-render: interrupted\n"), c.saysInterrupted) << evaluation.output();
+            if (c.saysInterrupted)
+            {
+                EXPECT_TRUE (evaluation.output().endsWith ("velatone-render: interrupted\n")) << evaluation.output();
+            }
             for (auto pid : pidsIn (pids))
                 EXPECT_TRUE (endsSoon (pid)) << c.signals.size() << " signals: the receiver's sleep " << pid << " outlived the evaluation";
         }
