@@ -54,6 +54,13 @@ e2e_init()
     export XDG_DATA_HOME="$HOME/.local/share"
     export XDG_STATE_HOME="$HOME/.local/state"
     mkdir -p "$XDG_CONFIG_HOME" "$XDG_CACHE_HOME" "$XDG_DATA_HOME" "$XDG_STATE_HOME"
+
+    # No display but one the test starts itself (e2e_start_xvfb). Without
+    # DISPLAY, JUCE (and so the plug-in inside a headless host) falls back to
+    # :0, and would take a parallel test's virtual display for its own, and die
+    # with it when that test ends. A display no server answers leaves it
+    # headless, as it is on a machine without X.
+    export DISPLAY=":velatone-no-display"
 }
 
 # e2e_spawn NAME COMMAND...: starts COMMAND in the background, its output in
