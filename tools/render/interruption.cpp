@@ -4,6 +4,8 @@
 #include <climits>
 #include <csignal>
 #include <cstring>
+#include <pthread.h>
+#include <time.h>
 #include <unistd.h>
 
 namespace velatone::render
@@ -39,8 +41,20 @@ namespace
     std::array<std::atomic<pid_t>, kProcessGroupSlots> childGroups {};
     static_assert (std::atomic<pid_t>::is_always_lock_free);
 
+    std::atomic<int> childrenStarting { 0 };
+    static_assert (std::atomic<int>::is_always_lock_free);
+
+    // How long a second signal waits for a child being started to be registered.
+    constexpr int kChildStartWaits = 200;
+    constexpr long kChildStartWaitNanoseconds = 1'000'000;
+
     void endChildGroups() noexcept
     {
+        for (int i = 0; i < kChildStartWaits && childrenStarting.load (std::memory_order_acquire) > 0; ++i)
+        {
+            const timespec step { 0, kChildStartWaitNanoseconds };
+            ::nanosleep (&step, nullptr); // safe in a signal handler, unlike a lock
+        }
         for (auto& group : childGroups)
             if (const auto g = group.load (std::memory_order_acquire); g != kNoGroup)
                 ::kill (-g, SIGKILL);
@@ -136,5 +150,21 @@ ProcessGroupRegistration::~ProcessGroupRegistration()
 {
     if (slot >= 0)
         childGroups[(size_t) slot].store (kNoGroup, std::memory_order_release);
+}
+
+ChildStartGuard::ChildStartGuard() noexcept
+{
+    sigset_t stopping;
+    sigemptyset (&stopping);
+    sigaddset (&stopping, SIGINT);
+    sigaddset (&stopping, SIGTERM);
+    ::pthread_sigmask (SIG_BLOCK, &stopping, &previousMask);
+    childrenStarting.fetch_add (1, std::memory_order_acq_rel);
+}
+
+ChildStartGuard::~ChildStartGuard()
+{
+    childrenStarting.fetch_sub (1, std::memory_order_acq_rel);
+    ::pthread_sigmask (SIG_SETMASK, &previousMask, nullptr);
 }
 } // namespace velatone::render

@@ -72,4 +72,22 @@ public:
 private:
     int slot = -1;
 };
+
+/** Held while a child process is started and its group registered, the one
+    moment when a group exists that a second signal would not find. It keeps
+    SIGINT and SIGTERM off this thread meanwhile, so that the handler runs on
+    another, which waits (a little, never for long) until no thread holds one
+    before it ends the registered groups. */
+class ChildStartGuard
+{
+public:
+    ChildStartGuard() noexcept;
+    ~ChildStartGuard();
+
+    ChildStartGuard (const ChildStartGuard&) = delete;
+    ChildStartGuard& operator= (const ChildStartGuard&) = delete;
+
+private:
+    sigset_t previousMask {};
+};
 } // namespace velatone::render

@@ -163,17 +163,30 @@ ProgramRun runReceiverProgram (const juce::StringArray& args, const ProgramLimit
     }
 
     const auto started = Clock::now();
-    const auto pid = spawnInItsOwnGroup (args, writeEnd.fd, run.error);
+    std::optional<pid_t> pid;
+    std::optional<ProcessGroupRegistration> registration;
+    {
+        // A second signal ends the renderer at once; it takes the group with
+        // it, once the group is registered, which the guard waits for.
+        const ChildStartGuard starting;
+        if (limits.cancel == nullptr || ! limits.cancel->load())
+            pid = spawnInItsOwnGroup (args, writeEnd.fd, run.error);
+        if (pid)
+            registration.emplace (*pid);
+    }
     writeEnd.reset();
     if (! pid)
+    {
+        if (run.error.isEmpty())
+            run.error = "interrupted";
+        run.interrupted = run.error == "interrupted";
         return run;
+    }
 
     CaughtOutput output (readEnd.fd);
     std::optional<siginfo_t> ended;
     auto timedOut = false;
     {
-        // A second signal ends the renderer at once; it takes the group with it.
-        const ProcessGroupRegistration registration (*pid);
         const auto deadline = started + limits.timeout;
         for (;;)
         {
@@ -208,6 +221,7 @@ ProgramRun runReceiverProgram (const juce::StringArray& args, const ProgramLimit
         const auto drainEnds = Clock::now() + kTerminationGrace;
         while (output.isOpen() && Clock::now() < drainEnds)
             output.take (kPollSliceMs);
+        registration.reset();
     }
 
     int status = 0;
