@@ -1,5 +1,6 @@
 #include "render_test_support.h"
 
+#include "argument_vector.h"
 #include "render_app.h"
 
 #include <csignal>
@@ -47,19 +48,15 @@ RenderRun runRenderHere (const juce::StringArray& args)
 RenderProcess::RenderProcess (const juce::StringArray& args)
     : log (".log")
 {
-    std::vector<std::string> words { VELATONE_RENDER_EXECUTABLE };
-    for (const auto& a : args)
-        words.push_back (a.toStdString());
-    std::vector<char*> argv;
-    for (auto& w : words)
-        argv.push_back (w.data());
-    argv.push_back (nullptr);
+    juce::StringArray command { VELATONE_RENDER_EXECUTABLE };
+    command.addArray (args);
+    const render::ArgumentVector argv (command);
 
     posix_spawn_file_actions_t files;
     posix_spawn_file_actions_init (&files);
     posix_spawn_file_actions_addopen (&files, STDOUT_FILENO, log.getFile().getFullPathName().toRawUTF8(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     posix_spawn_file_actions_adddup2 (&files, STDOUT_FILENO, STDERR_FILENO);
-    if (posix_spawn (&pid, argv[0], &files, nullptr, argv.data(), environ) != 0)
+    if (posix_spawn (&pid, argv.program(), &files, nullptr, argv.argv(), environ) != 0)
         pid = -1;
     posix_spawn_file_actions_destroy (&files);
 }

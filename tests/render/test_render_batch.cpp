@@ -8,6 +8,7 @@
 
 #include <csignal>
 #include <regex>
+#include <unistd.h>
 
 namespace velatone::test
 {
@@ -103,6 +104,45 @@ namespace
                            RefusedBatch { "unknownColumn", "number,output,tone\n1,a.wav,80\n", "batch.csv:1: column 3, \"tone\", names no option" },
                            RefusedBatch { "quoteNeverClosed", "number,output\n1,a.wav\n\"2,b.wav\n3,c.wav\n", "batch.csv:3: a quoted field is never closed" }),
         [] (const ::testing::TestParamInfo<RefusedBatch>& row)
+        { return std::string (row.param.name); });
+
+    struct ClashCase
+    {
+        const char* name;
+        const char* csv;
+        const char* message; // for line 3; lines 2 and 4 render
+    };
+
+    void PrintTo (const ClashCase& c, std::ostream* os) { *os << c.name; }
+
+    class RenderBatchClash : public RenderFolderTest
+        , public ::testing::WithParamInterface<ClashCase>
+    {
+    };
+
+    TEST_P (RenderBatchClash, RefusesTheLaterRowAndRendersTheOthers)
+    {
+        const auto& c = GetParam();
+        ASSERT_EQ (::symlink ("a.wav", path ("link.wav").toRawUTF8()), 0);
+        ASSERT_TRUE (folder.getChildFile ("batch.csv").replaceWithText (c.csv));
+
+        const auto run = runRender ({ "--batch", path ("batch.csv"), "--jobs", "2" });
+
+        EXPECT_EQ (run.exitCode, kRefused) << run.output;
+        EXPECT_TRUE (run.output.contains (path ("batch.csv") + ":3: " + juce::String (c.message).replace ("@", folder.getFullPathName())))
+            << run.output;
+        EXPECT_EQ (lengthOf (folder.getChildFile ("a.wav")), kSamplesPerKey);
+        EXPECT_EQ (lengthOf (folder.getChildFile ("d.wav")), kSamplesPerKey);
+    }
+
+    INSTANTIATE_TEST_SUITE_P (
+        Clashes, RenderBatchClash,
+        ::testing::Values (ClashCase { "sameFile", "number,output\n1,a.wav\n2,./a.wav\n3,d.wav\n", "writes @/a.wav, which line 2 writes too" },
+                           ClashCase { "throughALink", "number,output\n1,a.wav\n2,link.wav\n3,d.wav\n", "writes @/link.wav, which line 2 writes too" },
+                           ClashCase { "theBatchFile", "number,output\n1,a.wav\n2,batch.csv\n3,d.wav\n", "would overwrite the batch file @/batch.csv" },
+                           ClashCase { "aStateAnotherRowWrites", "number,output,save-state,state\n1,a.wav,s.state,\n2,b.wav,,s.state\n3,d.wav,,\n",
+                                       "reads @/s.state, which line 2 writes" }),
+        [] (const ::testing::TestParamInfo<ClashCase>& row)
         { return std::string (row.param.name); });
 
     TEST_F (RenderFolderTest, AnInterruptedBatchLeavesOnlyWholeFiles)

@@ -142,7 +142,9 @@ namespace
             FormatCase { "rawGsm", "a.gsm", {}, SF_FORMAT_RAW | SF_FORMAT_GSM610, 8000, 1, 160 },
             FormatCase { "rawGsmExplicitRate", "a.gsm", { "--sample-rate", "8000", "--channels", "1" }, SF_FORMAT_RAW | SF_FORMAT_GSM610, 8000, 1, 160 },
             FormatCase { "formatRawOverridesWav", "a.wav", { "--format", "raw", "--encoding", "alaw" }, SF_FORMAT_RAW | SF_FORMAT_ALAW, 8000, 1 },
-            FormatCase { "formatWavOverridesUlaw", "a.ulaw", { "--format", "wav" }, SF_FORMAT_WAV | SF_FORMAT_PCM_16, 48000, 2, 1, 16 }),
+            FormatCase { "formatWavOverridesUlaw", "a.ulaw", { "--format", "wav" }, SF_FORMAT_WAV | SF_FORMAT_PCM_16, 48000, 2, 1, 16 },
+            // The name's coding still holds when --format raw only restates the container.
+            FormatCase { "formatRawKeepsTheNamesCoding", "a.ulaw", { "--format", "raw" }, SF_FORMAT_RAW | SF_FORMAT_ULAW, 8000, 1 }),
         [] (const ::testing::TestParamInfo<FormatCase>& row)
         { return std::string (row.param.name); });
 

@@ -24,8 +24,10 @@ namespace
     protected:
         static void SetUpTestSuite()
         {
+            // A folder that holds something already, which --force lets the suite go into.
             folder = new juce::File (juce::File::createTempFile ("velatone-suite"));
-            written = new RenderRun (runRender ({ "--suite", "q24", "-o", folder->getFullPathName() }));
+            folder->getChildFile ("notes.txt").create();
+            written = new RenderRun (runRender ({ "--suite", "q24", "-o", folder->getFullPathName(), "--force" }));
         }
 
         static void TearDownTestSuite()
@@ -273,6 +275,9 @@ namespace
         } cases[] = {
             { { "--suite", "q25", "-o", empty.getFullPathName() }, 2, "is not one of q24" },
             { { "--suite", "q24" }, 2, "needs -o DIR" },
+            { { "--suite", "q24", "-o", "" }, 2, "-o needs a folder's name, not an empty one" },
+            { { "--suite", "q24", "-o", folder->getFullPathName() }, 2, "is not empty: --force writes the suite into it" },
+            { { "--evaluate", folder->getFullPathName(), "--receiver", "own", "--receiver-timeout", "0" }, 2, "--receiver-timeout needs a whole number from 1 to 3600" },
             { { "--suite", "q24", "--number", "1" }, 2, "does not go with --suite" },
             { { "--evaluate", folder->getFullPathName() }, 2, "needs --receiver" },
             { { "--evaluate", folder->getFullPathName(), "--receiver", "ears" }, 2, "is not own, spandsp or cmd:COMMAND" },

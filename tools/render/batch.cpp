@@ -1,11 +1,10 @@
 #include "batch.h"
 
 #include "batch_report.h"
-#include "csv_reader.h"
-#include "state_reader.h"
+#include "batch_rows.h"
+#include "files/output_path.h"
 
 #include <condition_variable>
-#include <map>
 #include <sstream>
 #include <thread>
 
@@ -66,7 +65,7 @@ namespace
         }
 
         command.fileName = fileName.value_or (juce::String());
-        command.file = juce::File::getCurrentWorkingDirectory().getChildFile (command.fileName);
+        command.file = fileArgument (command.fileName, juce::File::getCurrentWorkingDirectory());
         if (command.showHelp)
             return command;
 
@@ -78,182 +77,13 @@ namespace
         return command;
     }
 
-    /** A batch file's column: the option it gives to every row. */
-    struct Column
-    {
-        juce::String name;
-        const LongOption* option;
-    };
-
-    std::vector<Column> readHeader (const CsvRecord& header, const juce::String& where)
-    {
-        std::vector<Column> columns;
-        for (const auto& cell : header.fields)
-        {
-            const auto name = cell.trim().toLowerCase();
-            const auto* option = findLongOption (name);
-            const auto place = where + " column " + juce::String ((int) columns.size() + 1);
-            if (name.isEmpty())
-                usageError (place + " has no name");
-            if (option == nullptr)
-                usageError (place + ", \"" + cell + "\", names no option: the columns are the long options without their dashes, such as number, output or tone-ms (see --help)");
-            columns.push_back ({ name, option });
-        }
-        for (const auto* required : { "number", "output" })
-            if (std::none_of (columns.begin(), columns.end(), [&] (const Column& c)
-                              { return c.name == required; }))
-                usageError (where + " the first line names the columns, and it has no " + required + " column");
-        return columns;
-    }
-
-    bool isYes (const juce::String& s) { return s.equalsIgnoreCase ("1") || s.equalsIgnoreCase ("yes") || s.equalsIgnoreCase ("true"); }
-    bool isNo (const juce::String& s) { return s.equalsIgnoreCase ("0") || s.equalsIgnoreCase ("no") || s.equalsIgnoreCase ("false"); }
-
-    /** The command line of one row: the defaults, then the row's own cells. */
-    juce::StringArray rowArguments (const std::vector<Column>& columns, const CsvRecord& row, const BatchCommand& command)
-    {
-        if (row.fields.size() > columns.size())
-            usageError (juce::String ((int) row.fields.size()) + " cells, but the first line names " + juce::String ((int) columns.size()) + " columns");
-
-        auto args = command.defaults;
-        juce::StringArray own;
-        for (size_t c = 0; c < row.fields.size(); ++c)
-        {
-            const auto& cell = row.fields[c];
-            const auto& column = columns[c];
-            const auto option = "--" + column.name;
-            if (cell.isEmpty())
-                continue;
-
-            switch (column.option->value)
-            {
-                case OptionValue::none:
-                    if (isNo (cell))
-                        args.removeString (option); // off for this row, whatever the command line says
-                    else if (isYes (cell))
-                        own.add (option);
-                    else
-                        usageError (column.name + " takes 1, yes or true, or 0, no or false, not \"" + cell + "\"");
-                    break;
-                case OptionValue::text:
-                    own.addArray ({ option, cell });
-                    break;
-                case OptionValue::file:
-                    own.addArray ({ option, command.file.getParentDirectory().getChildFile (cell).getFullPathName() });
-                    break;
-            }
-        }
-        args.addArray (own);
-        return args;
-    }
-
-    struct Row
-    {
-        int line = 0;
-        RenderOptions options;
-    };
-
-    /** Leaves out the rows that write a file another row writes too (or the batch
-        file), or read one that another row writes: the order in which the rows
-        finish would decide what is in it. */
-    std::vector<Row> withoutClashes (std::vector<Row> rows, const juce::File& batchFile, BatchReport& report)
-    {
-        std::map<juce::String, int> writers { { batchFile.getFullPathName(), 0 } }; // file -> its first row's line
-        std::vector<Row> kept;
-        for (auto& row : rows)
-        {
-            const auto& o = row.options;
-            std::optional<juce::String> clash;
-            for (const auto* file : { &o.audioFile, &o.midiFile, &o.saveStateFile })
-            {
-                if (*file == juce::File() || clash)
-                    continue;
-                const auto [it, isNew] = writers.emplace (file->getFullPathName(), row.line);
-                if (! isNew)
-                    clash = it->second == 0 ? "would overwrite the batch file " + it->first
-                                            : (it->second == row.line ? "writes " + it->first + " twice" : "writes " + it->first + ", which line " + juce::String (it->second) + " writes too");
-            }
-            if (clash)
-                report.badRow (row.line, *clash);
-            else
-                kept.push_back (std::move (row));
-        }
-
-        std::vector<Row> safe;
-        for (auto& row : kept)
-        {
-            const auto writer = writers.find (row.options.stateFile.getFullPathName());
-            if (row.options.stateFile != juce::File() && writer != writers.end() && writer->second != row.line)
-                report.badRow (row.line, "reads " + writer->first + ", which line " + juce::String (writer->second) + " writes");
-            else
-                safe.push_back (std::move (row));
-        }
-        return safe;
-    }
-
-    std::vector<CsvRecord> readBatchFile (const BatchCommand& command)
-    {
-        juce::MemoryBlock data;
-        if (! command.file.existsAsFile() || ! command.file.loadFileAsData (data))
-            usageError ("cannot read the batch file " + command.fileName);
-
-        const auto text = std::string_view (static_cast<const char*> (data.getData()), data.getSize());
-        if (! state::isValidUtf8 (text.data(), text.size()))
-        {
-            auto line = 1;
-            for (size_t start = 0; start < text.size(); ++line)
-            {
-                const auto end = std::min (text.find ('\n', start), text.size());
-                if (! state::isValidUtf8 (text.data() + start, end - start))
-                    break;
-                start = end + 1;
-            }
-            usageError (command.fileName + ":" + juce::String (line) + ": not valid UTF-8");
-        }
-
-        try
-        {
-            auto records = readCsv (text);
-            if (records.empty())
-                usageError (command.fileName + ": the file is empty; its first line names the columns (see --help)");
-            if (records.size() == 1)
-                usageError (command.fileName + ": no rows below the first line, which names the columns");
-            return records;
-        }
-        catch (const CsvError& e)
-        {
-            usageError (command.fileName + ":" + juce::String (e.line) + ": " + e.what());
-        }
-    }
-
-    /** The rows that may be rendered; the others are reported. */
-    std::vector<Row> readRows (const BatchCommand& command, BatchReport& report, int& numRows)
-    {
-        const auto records = readBatchFile (command);
-        const auto columns = readHeader (records.front(), command.fileName + ":" + juce::String (records.front().line) + ":");
-        numRows = (int) records.size() - 1;
-
-        std::vector<Row> rows;
-        for (size_t r = 1; r < records.size(); ++r)
-        {
-            try
-            {
-                rows.push_back ({ records[r].line, parseCommandLine (rowArguments (columns, records[r], command)) });
-            }
-            catch (const RenderError& e)
-            {
-                report.badRow (records[r].line, e.what());
-            }
-        }
-        return withoutClashes (std::move (rows), command.file, report);
-    }
-
     /** The rows, shared out to the workers in order. */
     class RowQueue
     {
     public:
-        RowQueue (const std::vector<Row>& r, int workers)
-            : rows (r)
+        RowQueue (const BatchRows& b, const std::vector<BatchRows::Row>& r, int workers)
+            : batch (b)
+            , rows (r)
             , shares ((size_t) workers)
         {
         }
@@ -265,8 +95,18 @@ namespace
             {
                 const auto& row = rows[next];
                 std::ostringstream output, errors;
-                const auto status = renderToFiles (row.options, output, errors, &cancel, [&share = shares[w]] (double fraction)
-                                                   { share.store (fraction, std::memory_order_relaxed); });
+                int status = exitOk;
+                try
+                {
+                    status = renderToFiles (batch.optionsOf (row), output, errors, &cancel, [&share = shares[w]] (double fraction)
+                                            { share.store (fraction, std::memory_order_relaxed); });
+                }
+                catch (const RenderError& e)
+                {
+                    // Checked before the batch began; only a change to the files since can make it fail now.
+                    status = e.exitCode;
+                    errors << "velatone-render: " << e.what() << "\n";
+                }
                 if (status != exitInterrupted)
                     report.rowDone (row.line, status, output.str(), errors.str());
 
@@ -303,7 +143,8 @@ namespace
         }
 
     private:
-        const std::vector<Row>& rows;
+        const BatchRows& batch;
+        const std::vector<BatchRows::Row>& rows;
         std::atomic<size_t> taken { 0 };
         std::vector<std::atomic<double>> shares; // each worker's current row, 0 to 1
 
@@ -330,12 +171,13 @@ int runBatch (const juce::StringArray& args, std::ostream& out, std::ostream& er
     }
 
     BatchReport report (command.fileName, out, err);
-    auto numRows = 0;
-    const auto rows = readRows (command, report, numRows);
+    const BatchRows batch ({ command.fileName, command.file, command.defaults }, cancel);
+    const auto rows = batch.check (report, command.jobs, cancel);
+    const auto numRows = batch.numRows();
 
     const TimerThreadKeeper timerThread;
     const auto workers = std::min (command.jobs, std::max (1, (int) rows.size()));
-    RowQueue queue (rows, workers);
+    RowQueue queue (batch, rows, workers);
     std::vector<std::thread> threads;
     for (int w = 0; w < workers; ++w)
         threads.emplace_back ([&, w]

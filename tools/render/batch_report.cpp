@@ -1,5 +1,6 @@
 #include "batch_report.h"
 
+#include "files/shown_text.h"
 #include "render_options.h"
 
 #include <algorithm>
@@ -34,7 +35,7 @@ void BatchReport::badRow (int line, const juce::String& message)
     const std::scoped_lock hold (lock);
     record (exitUsage);
     bar.clear();
-    err << kErrorPrefix << location (line) << " " << message << "\n";
+    err << kErrorPrefix << shownMessage (location (line) + " " + message) << "\n";
 }
 
 void BatchReport::rowDone (int line, int status, const std::string& output, const std::string& errors)
@@ -55,7 +56,7 @@ void BatchReport::rowDone (int line, int status, const std::string& output, cons
         if (text.isEmpty())
             continue;
         const auto message = text.startsWith (kErrorPrefix) ? text.substring ((int) std::strlen (kErrorPrefix)) : text;
-        err << kErrorPrefix << location (line) << " " << message << "\n";
+        err << kErrorPrefix << shownMessage (location (line) + " " + message) << "\n";
     }
     err.flush();
 }

@@ -268,10 +268,23 @@ DetectionResult detectDtmf (const float* samples, size_t numSamples, double samp
         windowPower += (double) w * w;
     }
 
-    // Frame k is centred on sample k * hop; the signal is padded with silence so
-    // that a tone at the very start or end is seen whole.
-    std::vector<float> padded (numSamples + windowLength, 0.0f);
-    std::copy (samples, samples + numSamples, padded.begin() + (std::ptrdiff_t) (windowLength / 2));
+    // Frame k is centred on sample k * hop; the signal is taken as padded with
+    // silence, so that a tone at the very start or end is seen whole. Only the
+    // frames that reach past an end are copied, into a window of their own:
+    // a copy of the whole render would double what --verify holds.
+    const auto halfWindow = windowLength / 2;
+    std::vector<float> edgeFrame (windowLength);
+    const auto frameSamples = [&] (size_t k) -> const float*
+    {
+        const auto centre = k * hop;
+        if (centre >= halfWindow && centre - halfWindow + windowLength <= numSamples)
+            return samples + (centre - halfWindow);
+        std::fill (edgeFrame.begin(), edgeFrame.end(), 0.0f);
+        for (size_t i = 0; i < windowLength; ++i)
+            if (const auto at = centre + i; at >= halfWindow && at - halfWindow < numSamples)
+                edgeFrame[i] = samples[at - halfWindow];
+        return edgeFrame.data();
+    };
 
     const auto numFrames = numSamples / hop + 1;
     std::vector<Frame> frames (numFrames);
@@ -280,7 +293,7 @@ DetectionResult detectDtmf (const float* samples, size_t numSamples, double samp
 
     for (size_t k = 0; k < numFrames; ++k)
     {
-        const auto* x = padded.data() + k * hop;
+        const auto* x = frameSamples (k);
         auto& frame = frames[k];
         double sum = 0.0;
         for (size_t i = 0; i < windowLength; ++i)

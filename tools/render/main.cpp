@@ -1,5 +1,6 @@
 // velatone-render: the Velatone instrument as a command-line renderer. See --help.
 
+#include "interruption.h"
 #include "render_app.h"
 
 #include <cstdio>
@@ -8,6 +9,10 @@
 
 int main (int argc, char* argv[])
 {
+    // For the whole process, JUCE's start and shutdown included: a signal that
+    // came after the renders had stopped, with the handler gone, would kill the
+    // process with the signal instead of ending it with 130.
+    const velatone::render::ScopedInterruptHandler interruptHandler;
     const juce::ScopedJuceInitialiser_GUI juceInit;
     const velatone::render::TimerThreadKeeper timerThread;
     const auto status = velatone::render::runRenderer (argc, argv, std::cout, std::cerr);

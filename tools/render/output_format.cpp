@@ -36,10 +36,13 @@ namespace
     {
         const auto asked = r.encoding || r.bitsAsked;
         const auto encoding = chosenEncoding (r);
-        if (r.container) // --format overrides whatever the name says
-            return { *r.container, encoding };
-
         const auto named = rawEncodingNamedBy (r.file);
+        // --format overrides the container the name says; a raw name's coding
+        // still holds unless --encoding says otherwise, or x.ulaw would get
+        // 16-bit linear samples under a mu-law name.
+        if (r.container)
+            return { *r.container, ! asked && named && *r.container == Container::raw ? *named : encoding };
+
         if (! named)
             return { Container::wav, encoding };
         if (asked && encoding != *named)

@@ -47,15 +47,17 @@ struct EncodingInfo
     std::string_view description;  // for messages
     bool telephony;                // made for telephone lines: 8000 Hz mono unless asked otherwise
     std::string_view rawExtension; // the file extension of its headerless form; empty when it has none
+    int bytesPerBlock;             // the coded size of one block of blockFrames frames of one channel
+    int blockFrames;
 };
 
 inline constexpr std::array<EncodingInfo, 6> kEncodings { {
-    { Encoding::pcm16, "pcm16", "16-bit PCM", false, ".sln" },
-    { Encoding::pcm24, "pcm24", "24-bit PCM", false, {} },
-    { Encoding::float32, "float", "32-bit floating point", false, {} },
-    { Encoding::ulaw, "ulaw", "mu-law", true, ".ulaw" },
-    { Encoding::alaw, "alaw", "A-law", true, ".alaw" },
-    { Encoding::gsm, "gsm", "GSM 06.10", true, ".gsm" },
+    { Encoding::pcm16, "pcm16", "16-bit PCM", false, ".sln", 2, 1 },
+    { Encoding::pcm24, "pcm24", "24-bit PCM", false, {}, 3, 1 },
+    { Encoding::float32, "float", "32-bit floating point", false, {}, 4, 1 },
+    { Encoding::ulaw, "ulaw", "mu-law", true, ".ulaw", 1, 1 },
+    { Encoding::alaw, "alaw", "A-law", true, ".alaw", 1, 1 },
+    { Encoding::gsm, "gsm", "GSM 06.10", true, ".gsm", 65, 320 }, // a WAV file's two 160-sample frames in 65 bytes
 } };
 
 const EncodingInfo& infoOf (Encoding encoding);

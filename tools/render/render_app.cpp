@@ -2,6 +2,8 @@
 
 #include "batch.h"
 #include "dtmf_detector.h"
+#include "files/output_path.h"
+#include "files/shown_text.h"
 #include "interruption.h"
 #include "progress.h"
 #include "render_engine.h"
@@ -134,8 +136,13 @@ namespace
     }
 
     /** One render, start to end; throws RenderError for what it reports. */
-    int render (const RenderOptions& options, std::ostream& out, std::ostream& err, const CancelFlag* cancel, const RenderProgress& progress)
+    int render (const RenderOptions& options, std::ostream& standardOut, std::ostream& err, const CancelFlag* cancel, const RenderProgress& progress)
     {
+        // A file sent to standard output keeps it to itself: the reports go with the errors.
+        const auto toStandardOutput = options.audioFile == standardOutput() || options.midiFile == standardOutput()
+                                      || options.saveStateFile == standardOutput();
+        auto& out = toStandardOutput ? err : standardOut;
+
         if (options.outputNotice.isNotEmpty())
             err << "velatone-render: " << options.outputNotice << "\n";
 
@@ -145,11 +152,16 @@ namespace
         std::optional<AudioFileOutput> audioFile;
         std::optional<PendingFile> midiFile, stateFile;
         if (options.audioFile != juce::File())
-            audioFile.emplace (options.audioFile, options.audioFormat, options.sampleRate, renderer.numChannels());
+        {
+            audioFile.emplace (options.audioFile, options.audioFormat, options.sampleRate, renderer.numChannels(), renderer.lengthInSamples(), cancel);
+            if (audioFile->isRf64())
+                err << "velatone-render: " << options.audioFile.getFullPathName()
+                    << " is written as RF64: a WAV file's header cannot count past 4 GiB\n";
+        }
         if (options.midiFile != juce::File())
-            midiFile.emplace (options.midiFile);
+            midiFile.emplace (options.midiFile, cancel);
         if (options.saveStateFile != juce::File())
-            stateFile.emplace (options.saveStateFile);
+            stateFile.emplace (options.saveStateFile, cancel);
 
         FinishedAudio finished (audioFile, options.verify, renderer.lengthInSamples());
         std::optional<juce::AudioBuffer<float>> whole;
@@ -253,12 +265,12 @@ namespace
         catch (const RenderError& e)
         {
             if (e.exitCode != exitInterrupted)
-                err << "velatone-render: " << e.what() << "\n";
+                err << "velatone-render: " << shownMessage (juce::String::fromUTF8 (e.what())) << "\n";
             return e.exitCode;
         }
         catch (const std::exception& e)
         {
-            err << "velatone-render: " << e.what() << "\n";
+            err << "velatone-render: " << shownMessage (juce::String::fromUTF8 (e.what())) << "\n";
             return exitFailure;
         }
     }
@@ -274,10 +286,17 @@ int runRenderer (const juce::StringArray& args, std::ostream& out, std::ostream&
 {
     // Once for the whole run, on this thread, before a batch starts its workers.
     const juce::ScopedJuceInitialiser_GUI juceInit;
-    const auto status = reportingErrors (err, [&]
-                                         { return run (args, out, err); });
+    auto status = reportingErrors (err, [&]
+                                   { return run (args, out, err); });
     if (status == exitInterrupted)
         err << "velatone-render: interrupted\n";
+
+    // A report that never reached its reader (a full disk, a closed pipe) is a failure, not a success.
+    if (! out.flush() && status != exitInterrupted)
+    {
+        err << "velatone-render: cannot write standard output\n";
+        status = std::max (status, (int) exitOutput);
+    }
     return status;
 }
 
@@ -293,7 +312,6 @@ int runRenderer (int argc, const char* const* argv, std::ostream& out, std::ostr
         }
         args.add (juce::String::fromUTF8 (argv[i]));
     }
-    const ScopedInterruptHandler interruptHandler;
     return runRenderer (args, out, err);
 }
 } // namespace velatone::render

@@ -19,9 +19,10 @@ int runRenderer (const juce::StringArray& args, std::ostream& out, std::ostream&
 
 /** The same from a program's own arguments (`argv[0]` is the program). Every
     argument must be UTF-8: JUCE's strings cannot hold anything else, and a
-    mangled file name or number would be rendered as something else. For its
-    duration, SIGINT and SIGTERM stop the render between two blocks: no
-    partial file is left, and the status is exitInterrupted. */
+    mangled file name or number would be rendered as something else. With a
+    ScopedInterruptHandler in place (main() holds one for the whole process),
+    SIGINT and SIGTERM stop the render between two blocks: no partial file is
+    left, and the status is exitInterrupted. */
 int runRenderer (int argc, const char* const* argv, std::ostream& out, std::ostream& err);
 
 /** Keeps JUCE's timer thread while it exists. Each processor's parameters start

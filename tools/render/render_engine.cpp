@@ -1,6 +1,7 @@
 #include "render_engine.h"
 
 #include "dsp/codec_stage.h"
+#include "files/input_file.h"
 #include "parameters.h"
 #include "sequencer/patterns.h"
 #include "sequencer/rates.h"
@@ -158,9 +159,8 @@ Renderer::~Renderer() = default;
 //==============================================================================
 void Renderer::loadState (const juce::File& file)
 {
-    juce::MemoryBlock data;
-    if (! file.existsAsFile() || ! file.loadFileAsData (data))
-        throw RenderError (exitInput, "cannot read the state file " + file.getFullPathName());
+    const auto text = readInputFile (file, { "the state file", kMaxStateFileBytes, exitInput }, nullptr);
+    const juce::MemoryBlock data (text.data(), text.size());
 
     const auto tree = state::readCompressedTree (data.getData(), data.getSize());
     if (! tree.isValid() || ! (tree.hasType ("STATE") || tree.hasType ("PARAMS")))

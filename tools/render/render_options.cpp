@@ -1,6 +1,10 @@
 #include "render_options.h"
 
+#include "files/input_file.h"
+#include "files/output_path.h"
+#include "files/shown_text.h"
 #include "sequencer/patterns.h"
+#include "suite/suite_command.h"
 
 #include <cstdlib>
 
@@ -25,7 +29,7 @@ namespace
         char* end = nullptr;
         const auto value = std::strtod (s.toRawUTF8(), &end);
         if (s.isEmpty() || end == nullptr || *end != '\0' || ! std::isfinite (value))
-            usageError (option + " needs a number, not \"" + text + "\"");
+            usageError (option + " needs a number, not \"" + shownText (text) + "\"");
         return value;
     }
 
@@ -33,8 +37,30 @@ namespace
     {
         const auto value = parseNumber (option, text);
         if (value < min || value > max)
-            usageError (option + " " + text + " is outside its range " + juce::String (min) + " to " + juce::String (max) + unit);
+            usageError (option + " " + shownText (text) + " is outside its range " + juce::String (min) + " to " + juce::String (max) + unit);
         return value;
+    }
+
+    /** Refuses two outputs that land on one file, or an output on the state
+        it starts from: one would be lost, or the state overwritten as it is read. */
+    void checkFilesDiffer (const RenderOptions& o)
+    {
+        const std::pair<const juce::File*, const char*> files[] = {
+            { &o.audioFile, "-o" },
+            { &o.midiFile, "--midi-out" },
+            { &o.saveStateFile, "--save-state" },
+            { &o.stateFile, "--state" }
+        };
+        for (size_t i = 0; i < std::size (files); ++i)
+            for (size_t j = i + 1; j < std::size (files); ++j)
+            {
+                const auto& [a, aName] = files[i];
+                const auto& [b, bName] = files[j];
+                if (*a == juce::File() || *b == juce::File())
+                    continue;
+                if (const auto key = destinationKey (*a); key && key == destinationKey (*b))
+                    usageError (juce::String (aName) + " and " + bName + " name the same file, " + b->getFullPathName() + ": give each its own");
+            }
     }
 
     /** Walks the arguments, splitting "--name=value" and fetching the value of "--name value". */
@@ -86,7 +112,7 @@ namespace
             return "OneShot";
         if (m == "spec")
             return "Spec";
-        usageError ("--mode " + mode + " is not one of hold, one-shot, spec");
+        usageError ("--mode " + shownText (mode) + " is not one of hold, one-shot, spec");
     }
 
     Encoding encodingNamed (const juce::String& name)
@@ -98,7 +124,7 @@ namespace
             if (name.toLowerCase() == names[names.size() - 1])
                 return e.encoding;
         }
-        usageError ("--encoding " + name + " is not one of " + names.joinIntoString (", "));
+        usageError ("--encoding " + shownText (name) + " is not one of " + names.joinIntoString (", "));
     }
 
     Container containerNamed (const juce::String& name)
@@ -108,7 +134,7 @@ namespace
             return Container::wav;
         if (n == "raw")
             return Container::raw;
-        usageError ("--format " + name + " is not one of wav, raw");
+        usageError ("--format " + shownText (name) + " is not one of wav, raw");
     }
 
     Encoding encodingOfBits (const juce::String& bits)
@@ -119,7 +145,7 @@ namespace
             return Encoding::pcm24;
         if (bits == "32")
             return Encoding::float32;
-        usageError ("--bits " + bits + " is not one of 16, 24, 32 (32 is floating point)");
+        usageError ("--bits " + shownText (bits) + " is not one of 16, 24, 32 (32 is floating point)");
     }
 
     /** A level in dBm0; whether it is above full scale depends on --dbm0-full-scale, which may come later. */
@@ -134,7 +160,7 @@ namespace
     Interference interferenceOf (const juce::String& text)
     {
         if (! text.containsChar (':'))
-            usageError ("--interference needs HZ:DBM0, for example 50:-40, not \"" + text + "\"");
+            usageError ("--interference needs HZ:DBM0, for example 50:-40, not \"" + shownText (text) + "\"");
         const auto hz = parseNumber ("--interference's frequency", text.upToFirstOccurrenceOf (":", false, false));
         const auto dbm0 = parseLevel ("--interference's level", text.fromFirstOccurrenceOf (":", false, false));
         if (hz <= 0.0)
@@ -146,7 +172,7 @@ namespace
     {
         if (const auto codec = telephony::parseCodec (name.toLowerCase().toStdString()))
             return *codec;
-        usageError ("--codec " + name + " is not one of pcmu, pcma, g726-32, gsm, none");
+        usageError ("--codec " + shownText (name) + " is not one of pcmu, pcma, g726-32, gsm, none");
     }
 
     /** What needs the whole command line: the tones' levels against full scale,
@@ -204,7 +230,7 @@ RenderOptions parseCommandLine (const juce::StringArray& args)
             return o;
         }
         if (name.startsWith ("--") && findLongOption (name.substring (2)) == nullptr)
-            usageError ("unknown option " + name + " (see --help)");
+            usageError ("unknown option " + shownText (name) + " (see --help)");
         if (name == "-n" || name == "--number")
             numberGiven = reader.value();
         else if (name == "--tone-ms")
@@ -241,18 +267,18 @@ RenderOptions parseCommandLine (const juce::StringArray& args)
         {
             const auto assignment = reader.value();
             if (! assignment.containsChar ('='))
-                usageError ("--set needs ID=VALUE, not \"" + assignment + "\"");
+                usageError ("--set needs ID=VALUE, not \"" + shownText (assignment) + "\"");
             o.settings.push_back ({ assignment.upToFirstOccurrenceOf ("=", false, false).trim(),
                                     assignment.fromFirstOccurrenceOf ("=", false, false).trim(), "--set " + assignment });
         }
         else if (name == "--state")
-            o.stateFile = juce::File::getCurrentWorkingDirectory().getChildFile (reader.value());
+            o.stateFile = fileArgument (reader.value());
         else if (name == "--save-state")
-            o.saveStateFile = juce::File::getCurrentWorkingDirectory().getChildFile (reader.value());
+            o.saveStateFile = outputArgument (reader.value());
         else if (name == "-o" || name == "--output")
-            o.audioFile = juce::File::getCurrentWorkingDirectory().getChildFile (reader.value());
+            o.audioFile = outputArgument (reader.value());
         else if (name == "--midi-out")
-            o.midiFile = juce::File::getCurrentWorkingDirectory().getChildFile (reader.value());
+            o.midiFile = outputArgument (reader.value());
         else if (name == "--bits")
             output.bitsAsked = encodingOfBits (reader.value());
         else if (name == "--encoding")
@@ -267,7 +293,7 @@ RenderOptions parseCommandLine (const juce::StringArray& args)
         {
             const auto text = reader.value().trim();
             if (text.isEmpty() || ! text.trimCharactersAtStart ("-").containsOnly ("0123456789") || text.length() > 19)
-                usageError ("--seed needs a whole number, not \"" + text + "\"");
+                usageError ("--seed needs a whole number, not \"" + shownText (text) + "\"");
             o.seed = text.getLargeIntValue();
         }
         else if (name == "--level")
@@ -298,7 +324,7 @@ RenderOptions parseCommandLine (const juce::StringArray& args)
         {
             const auto receiver = reader.value();
             if (receiver.toLowerCase() != "spandsp")
-                usageError ("--verify-with " + receiver + " is not spandsp, the one other receiver");
+                usageError ("--verify-with " + shownText (receiver) + " is not spandsp, the one other receiver");
             o.verify = true;
             o.verifyWithSpandsp = true;
         }
@@ -307,7 +333,7 @@ RenderOptions parseCommandLine (const juce::StringArray& args)
             const auto profile = reader.value();
             const auto found = findReceiverProfile (profile.toStdString());
             if (! found)
-                usageError ("--profile " + profile + " is not one of 40/40, 40/50, 65/65");
+                usageError ("--profile " + shownText (profile) + " is not one of 40/40, 40/50, 65/65");
             o.profile = *found;
         }
         else if (name == "--max-twist-high")
@@ -315,13 +341,13 @@ RenderOptions parseCommandLine (const juce::StringArray& args)
         else if (name == "--max-twist-low")
             o.receiverLimits.minTwistDb = 0.0 - parseInRange (name, reader.value(), 0.0, kMaxTwistLimitDb, " dB");
         else
-            usageError ("unknown option " + name + " (see --help)");
+            usageError ("unknown option " + shownText (name) + " (see --help)");
     }
 
     if (! numberGiven)
         usageError ("no number: give --number, for example --number \"555 0199\"");
     if (! hasDialableCharacter (*numberGiven))
-        usageError ("the number \"" + *numberGiven + "\" has no dialable character (0-9, A-D, * or #)");
+        usageError ("the number \"" + shownText (*numberGiven) + "\" has no dialable character (0-9, A-D, * or #)");
     o.number = *numberGiven;
 
     if (sequencerAsked)
@@ -341,6 +367,7 @@ RenderOptions parseCommandLine (const juce::StringArray& args)
 
     if (o.audioFile == juce::File() && o.midiFile == juce::File() && o.saveStateFile == juce::File() && ! o.verify)
         usageError ("nothing to do: give -o FILE.wav, --midi-out FILE.mid, --save-state FILE or --verify");
+    checkFilesDiffer (o);
 
     return o;
 }
@@ -437,8 +464,9 @@ The output
                         little-endian) or .gsm (GSM 06.10)
   --encoding NAME       pcm16 (default), pcm24, float, ulaw, alaw or gsm
   --format wav|raw      the container, whatever the extension says (the encoding
-                        is then --encoding's); a raw file holds ulaw, alaw,
-                        pcm16 (as .sln) or gsm
+                        is then --encoding's, or for raw the one a raw name
+                        gives); a raw file holds ulaw, alaw, pcm16 (as .sln)
+                        or gsm
   --bits 16|24|32       the same as --encoding pcm16, pcm24 or float; given with
                         --encoding, the two must agree
   --sample-rate HZ      8000 to 192000 (default 48000)
@@ -495,34 +523,29 @@ Batches: many renders in one run, on every core
                         nothing is rendered. Each
                         row's report (--verify) is printed whole, under
                         "== FILE:LINE ==".
+                        FILE must be a regular file (not a FIFO or a device)
+                        of at most )"
+           + describeBytes (kMaxBatchFileBytes) + R"(, a --state file one of at most )" + describeBytes (kMaxStateFileBytes)
+           + R"(;
+                        exit status 3 past them, or for what is no such file.
   --jobs N              render N rows at once, 1 to 256 (default: one a core)
 
-Receiver test suites: files that sweep each property of the signal across the
-limits a DTMF receiver must meet, and the verdict each should get.
-  --suite NAME -o DIR   write the suite NAME (q24) to DIR: 8000 Hz mono 16-bit WAV
-                        files, each with all sixteen keys, in a folder per codec
-                        (none, pcmu, pcma, gsm), and manifest.csv and
-                        manifest.json with one row per file: the property varied,
-                        its value, the keys, the verdict ("accept", "reject", or
-                        "either" between the limits) and the renderer's options
-                        that make the file
-  --suite NAME --describe   print the limits that decide the verdicts
-  --evaluate DIR --receiver RECEIVER
-                        run a receiver over the suite in DIR and print, per
-                        property, what it heard of each file, where it accepted
-                        and rejected against the limits, and every file whose
-                        result contradicts its verdict. RECEIVER is own (the
-                        renderer's receiver), spandsp (spandsp's), each set to the
-                        suite's limits, or cmd:COMMAND, a program run with the
-                        file's path as its last argument (no shell is involved:
-                        quote words with spaces) that prints the keys it heard
-                        on standard output, separated by nothing, spaces, commas
-                        or lines
-  --jobs N              how many files to hear at once (default: one per core)
-
-Files are written whole or not at all: each goes to a temporary file that is
-renamed at the end. SIGINT (Ctrl-C) or SIGTERM stops the render at once and
-removes the unfinished files; in a batch the rows already finished keep theirs.
+)" + suite::suiteHelpText()
+           + R"(
+Files are written whole or not at all: each goes to a hidden temporary file
+beside it that is renamed at the end, so an existing file is replaced whole and
+keeps its permissions; a read-only file is refused, and a symbolic link is
+followed, not replaced. A path is taken as written: "~" is a folder's name
+unless the shell expanded it. "-" is standard output, for raw formats (a WAV
+header is finished at the end, which a pipe cannot take back), and a device
+or a FIFO (/dev/null, say) is written as it goes; the reports (--verify) then
+go to standard error. Two outputs on one file, or an output on the --state it
+reads, are refused. A WAV file that would pass 4 GiB, which its header cannot
+count, is written as RF64 (a line on standard error says so).
+SIGINT (Ctrl-C) or SIGTERM stops the render at once and removes the unfinished
+files; in a batch or a suite the rows already finished keep theirs, and an
+evaluation ends its receivers first. A second signal ends the process at once,
+still removing them (and ending the receivers' process groups).
 A progress bar appears on standard error when a render or batch takes longer
 than a second and standard error is a terminal.
 
@@ -532,9 +555,10 @@ Exit status
      contradicted nothing)
   2  bad command line: unknown option, bad value, value outside a parameter's
      range, a number with no dialable character
-  3  the state file cannot be read or is not a saved state; --evaluate: no
-     manifest, or one this renderer cannot read
-  4  an output file cannot be written
+  3  the state file cannot be read or is not a saved state, an input is no
+     regular file or passes its size limit; --evaluate: no manifest, or one
+     this renderer cannot read (the message names the row and the field)
+  4  an output file cannot be written, or standard output failed
   5  --verify (or either receiver of --verify-with) decoded other digits
      than the number; --evaluate: the receiver contradicts a verdict
   130  interrupted by SIGINT or SIGTERM

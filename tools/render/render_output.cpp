@@ -12,52 +12,30 @@ namespace
         throw RenderError (exitOutput, "cannot write " + target.getFullPathName() + ": " + why);
     }
 
-    /** A free name beside `target`, as juce::TemporaryFile names it, but drawn
-        from this thread's own generator: JUCE's draws from one that every
-        thread shares, unguarded, and a batch opens files on several at once. */
-    juce::File temporarySibling (const juce::File& target)
+    /** The sizes in a WAV header are 32-bit; this leaves room for the header itself. */
+    constexpr juce::int64 kMaxWavDataBytes = 0xffffffffLL - 0x10000;
+
+    juce::int64 codedBytes (const OutputFormat& format, juce::int64 frames, int numChannels)
     {
-        thread_local juce::Random random;
-        return target.getParentDirectory().getNonexistentChildFile (target.getFileNameWithoutExtension() + "_temp" + juce::String::toHexString (random.nextInt()),
-                                                                    target.getFileExtension(), false);
+        const auto& info = infoOf (format.encoding);
+        const auto blocks = (frames + info.blockFrames - 1) / info.blockFrames;
+        return blocks * info.bytesPerBlock * numChannels;
     }
+
+    // libsndfile's virtual I/O, onto the pending file.
+    PendingFile& fileOf (void* user) { return *static_cast<PendingFile*> (user); }
+    sf_count_t lengthOf (void* user) { return fileOf (user).length(); }
+    sf_count_t seekIn (sf_count_t offset, int whence, void* user)
+    {
+        auto& file = fileOf (user);
+        if (! file.canSeek() && whence == SEEK_CUR && offset == 0)
+            return file.position();
+        return file.seek (offset, whence);
+    }
+    sf_count_t readFrom (void*, sf_count_t, void*) { return 0; } // written, never read back
+    sf_count_t writeTo (const void* data, sf_count_t bytes, void* user) { return fileOf (user).write (data, bytes); }
+    sf_count_t positionIn (void* user) { return fileOf (user).position(); }
 } // namespace
-
-PendingFile::PendingFile (const juce::File& target)
-    : targetFile (target)
-{
-    if (target.isDirectory())
-        outputError (target, "it is a folder");
-    if (! target.getParentDirectory().isDirectory())
-        outputError (target, "the folder " + target.getParentDirectory().getFullPathName() + " does not exist");
-
-    temporary = std::make_unique<juce::TemporaryFile> (target, temporarySibling (target));
-    out = std::make_unique<juce::FileOutputStream> (temporary->getFile());
-    if (! out->openedOk())
-    {
-        const auto why = out->getStatus().getErrorMessage();
-        out.reset();
-        outputError (target, why.isNotEmpty() ? why : "the folder cannot be written");
-    }
-}
-
-PendingFile::~PendingFile()
-{
-    out.reset();
-}
-
-void PendingFile::commit()
-{
-    if (out != nullptr)
-    {
-        out->flush();
-        if (out->getStatus().failed())
-            outputError (targetFile, out->getStatus().getErrorMessage());
-        out.reset();
-    }
-    if (! temporary->overwriteTargetFileWithTemporary())
-        outputError (targetFile, "the finished file could not be moved into place");
-}
 
 //==============================================================================
 namespace
@@ -117,22 +95,29 @@ namespace
 
 void AudioFileOutput::Closer::operator() (SNDFILE* handle) const noexcept { sf_close (handle); }
 
-AudioFileOutput::AudioFileOutput (const juce::File& target, const OutputFormat& format, double sampleRate, int numChannels)
-    : file (target)
+AudioFileOutput::AudioFileOutput (const juce::File& target, const OutputFormat& format, double sampleRate, int numChannels,
+                                  juce::int64 expectedFrames, const CancelFlag* cancel)
+    : file (target, cancel, format.container == Container::wav ? PendingFile::Access::seeking : PendingFile::Access::sequential,
+            "a WAV file's header is finished at its end, which needs a file that can be rewound; give --format raw for a pipe")
     , floatingPoint (format.encoding == Encoding::float32)
 {
-    file.releaseStream().reset(); // libsndfile opens the temporary file by its name
+    const auto wav = format.container == Container::wav;
 
     SF_INFO info {};
     info.samplerate = juce::roundToInt (sampleRate);
     info.channels = numChannels;
     info.format = sndfileFormat (format);
+    rf64 = wav && codedBytes (format, expectedFrames, numChannels) > kMaxWavDataBytes;
+    if (rf64)
+        info.format = (info.format & ~SF_FORMAT_TYPEMASK) | SF_FORMAT_RF64;
+
     const auto encoding = infoOf (format.encoding).name;
     if (! sf_format_check (&info))
-        outputError (target, "libsndfile cannot write " + juce::String (encoding.data(), encoding.size()) + " with " + juce::String (numChannels)
-                                 + " channels at " + juce::String (info.samplerate) + " Hz");
+        outputError (target, "libsndfile cannot write " + juce::String (encoding.data(), encoding.size()) + (rf64 ? " as RF64 (over 4 GiB)" : "")
+                                 + " with " + juce::String (numChannels) + " channels at " + juce::String (info.samplerate) + " Hz");
 
-    sndfile.reset (sf_open (file.temporaryFile().getFullPathName().toRawUTF8(), SFM_WRITE, &info));
+    SF_VIRTUAL_IO io { lengthOf, seekIn, readFrom, writeTo, positionIn };
+    sndfile.reset (sf_open_virtual (&io, SFM_WRITE, &info, &file));
     if (sndfile == nullptr)
         outputError (target, sf_strerror (nullptr));
 
@@ -162,7 +147,10 @@ void AudioFileOutput::writePending()
     const auto written = floatingPoint ? sf_writef_float (sndfile.get(), interleavedFloats.data(), frames)
                                        : sf_writef_int (sndfile.get(), interleavedInts.data(), frames);
     if (written != frames)
+    {
+        file.checkWrites();
         outputError (file.target(), juce::String ("the disk refused the audio: ") + sf_strerror (sndfile.get()));
+    }
     pendingFrames = 0;
 }
 
@@ -170,6 +158,7 @@ void AudioFileOutput::commit()
 {
     writePending();
     const auto status = sf_close (sndfile.release()); // finishes the header
+    file.checkWrites();
     if (status != SF_ERR_NO_ERROR)
         outputError (file.target(), sf_error_number (status));
     file.commit();

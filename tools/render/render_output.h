@@ -1,5 +1,6 @@
 #pragma once
 
+#include "files/pending_file.h"
 #include "output_format.h"
 #include "render_engine.h"
 
@@ -12,48 +13,28 @@
 
 namespace velatone::render
 {
-/** An output file that appears whole or not at all: it is written beside its
-    target under a temporary name and renamed over the target by commit(). Until
-    then, destruction removes the temporary file. */
-class PendingFile
-{
-public:
-    /** Opens the temporary file; throws RenderError (exitOutput) when it cannot. */
-    explicit PendingFile (const juce::File& target);
-    ~PendingFile();
-
-    /** The stream to write to; the caller may take ownership of it with releaseStream(). */
-    juce::OutputStream& stream() { return *out; }
-    std::unique_ptr<juce::FileOutputStream> releaseStream() { return std::move (out); }
-
-    /** The file being written, for a writer that opens it by name. */
-    const juce::File& temporaryFile() const noexcept { return temporary->getFile(); }
-
-    /** Closes the stream (if still held) and renames the file over its target. */
-    void commit();
-
-    const juce::File& target() const noexcept { return targetFile; }
-
-private:
-    juce::File targetFile;
-    std::unique_ptr<juce::TemporaryFile> temporary;
-    std::unique_ptr<juce::FileOutputStream> out;
-};
-
 /** An audio file (WAV or headerless) written by libsndfile as the render goes,
     in pieces of a few thousand frames: block by block, libsndfile would make a
     system call for every 2 KB. */
 class AudioFileOutput
 {
 public:
-    /** Opens the temporary file; throws RenderError (exitOutput) when it cannot. */
-    AudioFileOutput (const juce::File& target, const OutputFormat& format, double sampleRate, int numChannels);
+    /** Opens the output (see PendingFile) for a render of `expectedFrames`
+        frames; throws RenderError (exitOutput) when it cannot, or when a WAV
+        file is asked of a pipe: its header is finished at the end, which needs
+        a file that can be rewound. A WAV file that would pass 4 GiB, where the
+        header's sizes end, is written as RF64. */
+    AudioFileOutput (const juce::File& target, const OutputFormat& format, double sampleRate, int numChannels, juce::int64 expectedFrames,
+                     const CancelFlag* cancel = nullptr);
     ~AudioFileOutput();
 
     void write (const juce::AudioBuffer<float>& block, int numSamples);
 
-    /** Finishes the header and renames the file over its target. */
+    /** Finishes the header and moves the file into place. */
     void commit();
+
+    /** True when the file is RF64 rather than WAV, for a note to the user. */
+    bool isRf64() const noexcept { return rf64; }
 
 private:
     struct Closer
@@ -68,6 +49,7 @@ private:
     PendingFile file;
     std::unique_ptr<SNDFILE, Closer> sndfile; // after `file`: closed before the temporary file goes
     bool floatingPoint = false;
+    bool rf64 = false;
     std::vector<float> interleavedFloats; // the frames not written yet (the first pendingFrames), one of the two
     std::vector<int> interleavedInts;
     size_t pendingFrames = 0;

@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cmath>
 #include <map>
+#include <sstream>
 #include <thread>
 
 namespace velatone::render::suite
@@ -111,32 +112,36 @@ namespace
         }
     }
 
-    std::vector<Outcome> hearAll (const std::vector<SuiteFile>& files, const juce::File& folder, const SuiteReceiver& receiver, int jobs)
+    bool interrupted (const CancelFlag* cancel) { return cancel != nullptr && cancel->load(); }
+
+    std::vector<Outcome> hearAll (const std::vector<SuiteFile>& files, const juce::File& folder, const SuiteReceiver& receiver, int jobs,
+                                  const CancelFlag* cancel)
     {
         std::vector<Outcome> outcomes (files.size());
         std::atomic<size_t> next { 0 }, done { 0 };
-        auto work = [&]
+        auto hearNext = [&]
         {
-            for (auto i = next++; i < files.size(); i = next++)
-            {
-                outcomes[i] = judge (files[i], receiver.hear (folder.getChildFile (files[i].file)));
-                ++done;
-            }
+            const auto i = next++;
+            if (i >= files.size() || interrupted (cancel))
+                return false;
+            outcomes[i] = judge (files[i], receiver.hear (folder.getChildFile (files[i].file)));
+            ++done;
+            return true;
         };
 
         std::vector<std::thread> workers;
         for (int j = 1; j < jobs; ++j)
-            workers.emplace_back (work);
+            workers.emplace_back ([&]
+                                  { while (hearNext()) {} });
 
         ProgressBar progress;
         // The calling thread hears files too, and draws the bar between them.
-        for (auto i = next++; i < files.size(); i = next++)
-        {
-            outcomes[i] = judge (files[i], receiver.hear (folder.getChildFile (files[i].file)));
-            progress.update ((double) ++done / (double) files.size());
-        }
+        while (hearNext())
+            progress.update ((double) done / (double) files.size());
         for (auto& w : workers)
             w.join();
+        if (interrupted (cancel))
+            throw RenderError (exitInterrupted, "interrupted");
         return outcomes;
     }
 } // namespace
@@ -170,16 +175,16 @@ Outcome judge (const SuiteFile& file, Hearing hearing)
     return o;
 }
 
-int evaluateSuite (const juce::File& folder, const juce::String& receiverSpec, int jobs, std::ostream& out, std::ostream& err)
+int evaluateSuite (const Evaluation& evaluation, std::ostream& out, std::ostream& err)
 {
-    const auto manifest = readManifest (folder);
+    const auto& folder = evaluation.folder;
+    const auto manifest = readManifest (folder, evaluation.program.cancel);
+    // readManifest knows the suite, or it would have refused the manifest.
     const auto limits = findSuite (manifest.suite.toStdString());
-    if (! limits)
-        throw RenderError (exitInput, "the manifest in " + folder.getFullPathName() + " names the suite \"" + manifest.suite + "\", which this renderer does not know");
-    const auto receiver = makeReceiver (receiverSpec, *limits);
+    const auto receiver = makeReceiver (evaluation.receiver, *limits, evaluation.program);
 
     const auto& files = manifest.files;
-    const auto outcomes = hearAll (files, folder, *receiver, std::max (1, jobs));
+    const auto outcomes = hearAll (files, folder, *receiver, std::max (1, evaluation.jobs), evaluation.program.cancel);
 
     out << "suite " << manifest.suite << ": " << files.size() << " files in " << folder.getFullPathName() << "\n";
     out << "receiver: " << receiver->description() << "\n";
@@ -204,7 +209,9 @@ int evaluateSuite (const juce::File& folder, const juce::String& receiverSpec, i
     }
 
     int contradictions = 0, failures = 0;
-    juce::String details;
+    // Gathered as bytes: a JUCE string grows by copying itself whole, which
+    // made a manifest of many rows take the square of their number.
+    std::ostringstream details;
     for (size_t i = 0; i < files.size(); ++i)
     {
         const auto& f = files[i];
@@ -231,7 +238,7 @@ int evaluateSuite (const juce::File& folder, const juce::String& receiverSpec, i
         << contradictions << " of " << files.size() << " files contradict their verdict";
     if (failures > 0)
         out << ", and the receiver failed on " << failures;
-    out << (details.isEmpty() ? ".\n" : ":\n") << details;
+    out << (details.tellp() == 0 ? ".\n" : ":\n") << details.str();
 
     if (contradictions > 0)
     {

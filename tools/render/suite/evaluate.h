@@ -32,10 +32,24 @@ Outcome judge (const SuiteFile& file, Hearing hearing);
     ("missing 5" when a receiver dropped a key). */
 juce::String keysNotIn (const juce::String& keys, const juce::String& others);
 
-/** Hears every file of the suite in `folder` with `receiver` on `jobs`
-    threads, prints a table per swept property with where the receiver
+/** The most files an evaluation hears at once (--jobs). */
+inline constexpr int kMaxEvaluationJobs = 256;
+
+/** What to evaluate, and how. */
+struct Evaluation
+{
+    juce::File folder;     // the suite's, with its manifest.json
+    juce::String receiver; // as makeReceiver takes it
+    int jobs = 1;          // files heard at once
+    ProgramLimits program; // a receiver program's time limit, and the flag that interrupts the evaluation
+};
+
+/** Hears every file of the suite in `evaluation.folder` with its receiver on
+    `jobs` threads, prints a table per swept property with where the receiver
     started accepting and rejecting against the limits, then every file whose
     result contradicts its verdict. Returns exitOk, exitVerifyMismatch when
-    something contradicts, or exitFailure when the receiver failed on a file. */
-int evaluateSuite (const juce::File& folder, const juce::String& receiverSpec, int jobs, std::ostream& out, std::ostream& err);
+    something contradicts, or exitFailure when the receiver failed on a file.
+    Throws RenderError for a manifest it cannot read (see readManifest), and
+    exitInterrupted once every receiver has stopped when the cancel flag rises. */
+int evaluateSuite (const Evaluation& evaluation, std::ostream& out, std::ostream& err);
 } // namespace velatone::render::suite

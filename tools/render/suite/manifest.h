@@ -4,14 +4,22 @@
 // holds and the verdict a receiver should reach, written twice with the same
 // content, as manifest.csv for spreadsheets and manifest.json for programs.
 
+#include "render_app.h"
 #include "suite_plan.h"
 
+#include <array>
+#include <string_view>
 #include <vector>
 
 namespace velatone::render::suite
 {
 inline constexpr const char* kManifestCsv = "manifest.csv";
 inline constexpr const char* kManifestJson = "manifest.json";
+
+/** The fields of a row, in their order: the columns of manifest.csv, and the
+    properties of each object in manifest.json's "files", which holds nothing else. */
+inline constexpr std::array<std::string_view, 11> kManifestFields { "file", "suite", "property", "value", "unit", "codec", "digits", "verdict",
+                                                                    "heard_if_accepted", "heard_if_rejected", "options" };
 
 struct Manifest
 {
@@ -22,9 +30,20 @@ struct Manifest
 juce::String toCsv (const Manifest& manifest);
 juce::String toJson (const Manifest& manifest);
 
-/** Reads manifest.json in `folder`. Throws RenderError (exitInput) when it is
-    missing or is not a suite's manifest. */
-Manifest readManifest (const juce::File& folder);
+/** Reads manifest.json in `folder`, which anyone may have edited, through
+    readInputFile (a regular file of at most kMaxManifestBytes) and
+    parseManifest. Throws RenderError: exitInput when it is missing, cannot
+    be read or is not a suite's manifest, exitInterrupted when `cancel` rises. */
+Manifest readManifest (const juce::File& folder, const CancelFlag* cancel = nullptr);
+
+/** A manifest's text, checked whole against what the suite writes: JSON
+    (see parseJsonInput), a suite the renderer knows, and in each row exactly
+    the fields of kManifestFields, each of its type, with a property, unit,
+    codec and verdict the suite has, keys for keys, and a file name that no
+    other row has, inside `folder` (see ConfinedFolder). Throws RenderError
+    (exitInput) naming the row and the field, with the value as shownText
+    shows it; exitInterrupted when `cancel` rises. */
+Manifest parseManifest (std::string_view json, const juce::File& folder, const CancelFlag* cancel = nullptr);
 
 /** A command line as a shell would take it back: words with spaces or quotes in single quotes. */
 juce::String quotedCommandLine (const juce::StringArray& words);

@@ -1,27 +1,28 @@
 #include "receivers.h"
 
 #include "dtmf_detector.h"
+#include "files/shown_text.h"
 #include "render_options.h"
+#include "state_reader.h"
+#include "suite_plan.h"
 #include "telephony/levels.h"
 #include "telephony/spandsp_receiver.h"
 
 #include <sndfile.h>
 
+#include <cctype>
 #include <cerrno>
 #include <cmath>
-#include <csignal>
 #include <cstring>
 #include <fcntl.h>
-#include <poll.h>
-#include <spawn.h>
-#include <sys/wait.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace velatone::render::suite
 {
 namespace
 {
-    constexpr int kCommandTimeoutMs = 60000;
+    constexpr sf_count_t kFramesPerRead = 4096;
 
     struct MonoAudio
     {
@@ -29,11 +30,36 @@ namespace
         double sampleRate = 0.0;
     };
 
-    /** Any file libsndfile reads, its channels mixed to one. */
-    std::optional<MonoAudio> readMono (const juce::File& file, juce::String& error)
+    /** Opens `file` for reading when it is a regular file, which is all a
+        receiver reads: a FIFO or a device would keep it waiting for ever
+        (O_NONBLOCK lets the open itself return at once). Returns -1, with
+        `error` set, for anything else. */
+    int openRegularFile (const juce::File& file, juce::String& error)
     {
+        const auto fd = ::open (file.getFullPathName().toRawUTF8(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+        struct stat info
+        {
+        };
+        if (fd < 0 || ::fstat (fd, &info) != 0)
+            error = "cannot read the audio: " + juce::String (std::strerror (errno));
+        else if (! S_ISREG (info.st_mode))
+            error = "the audio is not a regular file";
+        else
+            return fd;
+        if (fd >= 0)
+            ::close (fd);
+        return -1;
+    }
+
+    /** Any regular file libsndfile reads, its channels mixed to one. */
+    std::optional<MonoAudio> readMono (const juce::File& file, const CancelFlag* cancel, juce::String& error)
+    {
+        const auto fd = openRegularFile (file, error);
+        if (fd < 0)
+            return {};
+
         SF_INFO info {};
-        auto* handle = sf_open (file.getFullPathName().toRawUTF8(), SFM_READ, &info);
+        auto* handle = sf_open_fd (fd, SFM_READ, &info, SF_TRUE);
         if (handle == nullptr)
         {
             error = "cannot read the audio: " + juce::String (sf_strerror (nullptr));
@@ -41,10 +67,15 @@ namespace
         }
         MonoAudio audio;
         audio.sampleRate = info.samplerate;
-        std::vector<float> frames ((size_t) std::max (1, info.channels) * 4096);
+        std::vector<float> frames ((size_t) std::max (1, info.channels) * kFramesPerRead);
         for (;;)
         {
-            const auto read = sf_readf_float (handle, frames.data(), 4096);
+            if (cancel != nullptr && cancel->load())
+            {
+                error = "interrupted";
+                break;
+            }
+            const auto read = sf_readf_float (handle, frames.data(), kFramesPerRead);
             if (read <= 0)
                 break;
             for (sf_count_t i = 0; i < read; ++i)
@@ -56,13 +87,16 @@ namespace
             }
         }
         sf_close (handle);
+        if (error.isNotEmpty())
+            return {};
         return audio;
     }
 
     class OwnReceiver final : public SuiteReceiver
     {
     public:
-        explicit OwnReceiver (const SuiteLimits& suite)
+        OwnReceiver (const SuiteLimits& suite, const CancelFlag* stop)
+            : cancel (stop)
         {
             const auto& tone = suite.property (properties::toneMs);
             const auto& pause = suite.property (properties::pauseMs);
@@ -88,7 +122,7 @@ namespace
         Hearing hear (const juce::File& file) const override
         {
             Hearing h;
-            if (const auto audio = readMono (file, h.error))
+            if (const auto audio = readMono (file, cancel, h.error))
                 h.digits = detectDtmf (audio->samples.data(), audio->samples.size(), audio->sampleRate, profile, limits).labels();
             return h;
         }
@@ -96,12 +130,14 @@ namespace
     private:
         ReceiverProfile profile;
         ReceiverLimits limits;
+        const CancelFlag* cancel;
     };
 
     class SpandspReceiver final : public SuiteReceiver
     {
     public:
-        explicit SpandspReceiver (const SuiteLimits& suite)
+        SpandspReceiver (const SuiteLimits& suite, const CancelFlag* stop)
+            : cancel (stop)
         {
             const auto& twist = suite.property (properties::twist);
             // spandsp counts its twist as the row (low) tone over the column tone.
@@ -119,7 +155,7 @@ namespace
         Hearing hear (const juce::File& file) const override
         {
             Hearing h;
-            if (const auto audio = readMono (file, h.error))
+            if (const auto audio = readMono (file, cancel, h.error))
             {
                 if (audio->samples.size() > (size_t) std::numeric_limits<int>::max())
                     h.error = "the file is too long for spandsp's receiver";
@@ -131,93 +167,8 @@ namespace
 
     private:
         telephony::DtmfReceiverOptions options;
+        const CancelFlag* cancel;
     };
-
-    struct ProgramRun
-    {
-        juce::String output;
-        juce::String error; // why the run failed, when it did
-    };
-
-    /** Runs `args` with its standard input empty and its standard output
-        caught. JUCE's ChildProcess closes its pipe twice, which in a process
-        that runs several at once can close another thread's file; this opens
-        every descriptor close-on-exec, so that no other program inherits it. */
-    ProgramRun runProgram (const juce::StringArray& args, int timeoutMs)
-    {
-        ProgramRun run;
-        int pipeEnds[2] = { -1, -1 };
-        if (pipe2 (pipeEnds, O_CLOEXEC) != 0)
-        {
-            run.error = "no pipe for the command: " + juce::String (std::strerror (errno));
-            return run;
-        }
-
-        std::vector<std::string> words;
-        for (const auto& a : args)
-            words.push_back (a.toStdString());
-        std::vector<char*> argv;
-        for (auto& w : words)
-            argv.push_back (w.data());
-        argv.push_back (nullptr);
-
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init (&actions);
-        posix_spawn_file_actions_addopen (&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-        posix_spawn_file_actions_adddup2 (&actions, pipeEnds[1], STDOUT_FILENO);
-        pid_t pid = 0;
-        const auto spawned = posix_spawnp (&pid, argv[0], &actions, nullptr, argv.data(), environ);
-        posix_spawn_file_actions_destroy (&actions);
-        close (pipeEnds[1]);
-        if (spawned != 0)
-        {
-            close (pipeEnds[0]);
-            run.error = "the command could not be started: " + juce::String (std::strerror (spawned));
-            return run;
-        }
-
-        const auto deadline = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
-        std::string printed;
-        auto timedOut = false;
-        for (;;)
-        {
-            const auto left = (int) (deadline - juce::Time::getMillisecondCounter());
-            if (left <= 0 || left > timeoutMs)
-            {
-                timedOut = true;
-                break;
-            }
-            pollfd readable { pipeEnds[0], POLLIN, 0 };
-            const auto ready = poll (&readable, 1, left);
-            if (ready < 0 && errno == EINTR)
-                continue;
-            if (ready <= 0)
-                continue;
-            char buffer[4096];
-            const auto n = read (pipeEnds[0], buffer, sizeof (buffer));
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n <= 0)
-                break;
-            printed.append (buffer, (size_t) n);
-        }
-        close (pipeEnds[0]);
-        if (timedOut)
-            kill (pid, SIGKILL);
-
-        int status = 0;
-        while (waitpid (pid, &status, 0) < 0 && errno == EINTR)
-        {
-        }
-        if (timedOut)
-            run.error = "the command did not finish within " + juce::String (timeoutMs / 1000) + " s";
-        else if (WIFSIGNALED (status))
-            run.error = "the command was ended by signal " + juce::String (WTERMSIG (status));
-        else if (WEXITSTATUS (status) != 0)
-            run.error = "the command ended with status " + juce::String (WEXITSTATUS (status));
-        run.output = juce::String::fromUTF8 (printed.data(), (int) printed.size());
-        return run;
-    }
 
     /** Whether `program` names an executable file, as a path or, without a slash, on the search path. */
     bool canRun (const juce::String& program)
@@ -235,8 +186,9 @@ namespace
     class CommandReceiver final : public SuiteReceiver
     {
     public:
-        explicit CommandReceiver (const juce::String& commandLine)
+        CommandReceiver (const juce::String& commandLine, const ProgramLimits& programLimits)
             : command (splitCommandLine (commandLine))
+            , limits (programLimits)
         {
             if (command.isEmpty())
                 throw RenderError (exitUsage, "--receiver cmd: needs a command, for example cmd:./my-receiver");
@@ -248,22 +200,30 @@ namespace
 
         Hearing hear (const juce::File& file) const override
         {
+            Hearing h;
+            // The program is handed the path, and only a regular file's.
+            const auto fd = openRegularFile (file, h.error);
+            if (fd < 0)
+                return h;
+            ::close (fd);
+
             auto args = command;
             args.add (file.getFullPathName());
-
-            Hearing h;
-            const auto run = runProgram (args, kCommandTimeoutMs);
+            const auto run = runReceiverProgram (args, limits);
             if (run.error.isNotEmpty())
                 h.error = run.error;
             else if (const auto keys = keysIn (run.output))
                 h.digits = *keys;
+            else if (! state::isValidUtf8 (run.output.data(), run.output.size()))
+                h.error = "the command printed something other than keys, and not UTF-8 text";
             else
-                h.error = "the command printed something other than keys: \"" + run.output.trim().substring (0, 60) + "\"";
+                h.error = "the command printed something other than keys: \"" + shownText (juce::String::fromUTF8 (run.output.data(), (int) run.output.size()).trim()) + "\"";
             return h;
         }
 
     private:
         juce::StringArray command;
+        ProgramLimits limits;
     };
 } // namespace
 
@@ -306,29 +266,30 @@ juce::StringArray splitCommandLine (const juce::String& command)
     return words;
 }
 
-std::optional<juce::String> keysIn (const juce::String& printed)
+std::optional<juce::String> keysIn (std::string_view printed)
 {
-    juce::String keys;
+    // Built as bytes: a JUCE string grows by copying itself whole, once a key.
+    std::string keys;
     for (auto c : printed)
     {
-        if (juce::CharacterFunctions::isWhitespace (c) || c == ',')
+        if (std::string_view (" \t\n\r\f\v,").find (c) != std::string_view::npos)
             continue;
-        const auto upper = juce::CharacterFunctions::toUpperCase (c);
-        if (! juce::String ("0123456789ABCD*#").containsChar (upper))
+        const auto upper = (char) std::toupper ((unsigned char) c);
+        if (kAllKeys.find (upper) == std::string_view::npos)
             return {};
-        keys << upper;
+        keys += upper;
     }
-    return keys;
+    return juce::String (keys);
 }
 
-std::unique_ptr<SuiteReceiver> makeReceiver (const juce::String& spec, const SuiteLimits& limits)
+std::unique_ptr<SuiteReceiver> makeReceiver (const juce::String& spec, const SuiteLimits& limits, const ProgramLimits& program)
 {
     if (spec == "own")
-        return std::make_unique<OwnReceiver> (limits);
+        return std::make_unique<OwnReceiver> (limits, program.cancel);
     if (spec == "spandsp")
-        return std::make_unique<SpandspReceiver> (limits);
+        return std::make_unique<SpandspReceiver> (limits, program.cancel);
     if (spec.startsWith ("cmd:"))
-        return std::make_unique<CommandReceiver> (spec.substring (4));
+        return std::make_unique<CommandReceiver> (spec.substring (4), program);
     throw RenderError (exitUsage, "--receiver " + spec + " is not own, spandsp or cmd:COMMAND");
 }
 } // namespace velatone::render::suite

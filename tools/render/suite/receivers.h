@@ -3,9 +3,11 @@
 // The DTMF receivers a suite can be run through: the renderer's own, spandsp's,
 // each set up to the suite's limits, or any program of the user's.
 
+#include "receiver_process.h"
 #include "suite_limits.h"
 
 #include <memory>
+#include <string_view>
 
 namespace velatone::render::suite
 {
@@ -30,9 +32,11 @@ public:
 
 /** The receiver named by `spec`: "own", "spandsp", or "cmd:COMMAND", a
     program run with the file's path as its last argument, with no shell in
-    between, that prints the keys it heard on standard output. Throws
-    RenderError (exitUsage) for anything else. */
-std::unique_ptr<SuiteReceiver> makeReceiver (const juce::String& spec, const SuiteLimits& limits);
+    between, that prints the keys it heard on standard output, within
+    `program`'s limits (see runReceiverProgram). Each reads only regular
+    files, and stops early, failing the file, when `program.cancel` rises.
+    Throws RenderError (exitUsage) for anything else. */
+std::unique_ptr<SuiteReceiver> makeReceiver (const juce::String& spec, const SuiteLimits& limits, const ProgramLimits& program = {});
 
 /** A command line split into words as a shell would split it, without
     running a shell: spaces part words, quotes and backslashes keep them
@@ -42,5 +46,5 @@ juce::StringArray splitCommandLine (const juce::String& command);
 /** The keys in what a receiver printed: 0-9, A-D (either case), * and #,
     with spaces, commas and line breaks between them ignored. Returns nothing
     when anything else is there, which means the output is not a list of keys. */
-std::optional<juce::String> keysIn (const juce::String& printed);
+std::optional<juce::String> keysIn (std::string_view printed);
 } // namespace velatone::render::suite

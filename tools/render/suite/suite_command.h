@@ -13,4 +13,7 @@ bool isSuiteCommand (const juce::StringArray& args);
     --describe) or evaluates a receiver over one (--evaluate DIR --receiver R).
     Throws RenderError for what it cannot do. */
 int runSuiteCommand (const juce::StringArray& args, std::ostream& out, std::ostream& err);
+
+/** The suites' part of --help, with the limits the commands keep. */
+juce::String suiteHelpText();
 } // namespace velatone::render::suite

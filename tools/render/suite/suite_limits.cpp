@@ -80,7 +80,7 @@ std::string_view nameOf (Verdict verdict) noexcept
 
 std::optional<Verdict> verdictNamed (std::string_view name) noexcept
 {
-    for (auto v : { Verdict::accept, Verdict::reject, Verdict::either })
+    for (auto v : kVerdicts)
         if (nameOf (v) == name)
             return v;
     return {};

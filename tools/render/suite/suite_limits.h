@@ -23,6 +23,9 @@ enum class Verdict
     either, // between the limits: the standards leave it open
 };
 
+/** Every verdict, in the order messages list them. */
+inline constexpr std::array<Verdict, 3> kVerdicts { Verdict::accept, Verdict::reject, Verdict::either };
+
 std::string_view nameOf (Verdict verdict) noexcept;
 std::optional<Verdict> verdictNamed (std::string_view name) noexcept;
 
