@@ -123,13 +123,4 @@ std::string CsvReader::quotedField()
         throw CsvError (lineNumber, "text after the closing quote of a field (a quote in a field is written twice: \"\")");
     return value;
 }
-
-std::vector<CsvRecord> readCsv (std::string_view text)
-{
-    std::vector<CsvRecord> records;
-    CsvReader reader (text);
-    for (CsvRecord record; reader.next (record);)
-        records.push_back (record);
-    return records;
-}
 } // namespace velatone::render

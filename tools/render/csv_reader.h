@@ -71,6 +71,4 @@ private:
     int recordLine = 1;
 };
 
-/** Every record of the text at once (see CsvReader). */
-std::vector<CsvRecord> readCsv (std::string_view text);
 } // namespace velatone::render
