@@ -12,6 +12,7 @@ want=(
     libgtest-dev libgmock-dev libbenchmark-dev
     libspandsp-dev libsoxr-dev
     clang-22 libclang-rt-22-dev llvm-22
+    clang-format-14
     xvfb xauth
     fonts-dejavu-core
     multimon-ng sox

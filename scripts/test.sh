@@ -10,6 +10,9 @@ cd "$velatone_root"
 
 bash scripts/install-deps.sh
 
+# A source that clang-format would change fails at once, before the long builds.
+bash scripts/check-format.sh
+
 read -r -a presets <<< "${VELATONE_TEST_PRESETS:-release asan-ubsan tsan}"
 
 # How long each configuration took to build and to test, printed at the end

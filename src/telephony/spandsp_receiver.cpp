@@ -33,7 +33,8 @@ namespace
     void prepareSharedTables()
     {
         static std::once_flag once;
-        std::call_once (once, [] { dtmf_rx_free (dtmf_rx_init (nullptr, nullptr, nullptr)); });
+        std::call_once (once, []
+                        { dtmf_rx_free (dtmf_rx_init (nullptr, nullptr, nullptr)); });
     }
 } // namespace
 
