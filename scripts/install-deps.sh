@@ -10,12 +10,12 @@ want=(
     libgl-dev libjpeg-dev libpng-dev zlib1g-dev libsndfile1-dev
     ladspa-sdk lv2-dev
     libgtest-dev libgmock-dev libbenchmark-dev
-    libspandsp-dev libsoxr-dev
+    libspandsp-dev libsoxr-dev libpcap-dev
     clang-22 libclang-rt-22-dev llvm-22
     clang-format-14
     xvfb xauth
     fonts-dejavu-core
-    multimon-ng sox
+    multimon-ng sox tshark
     jackd2 xdotool imagemagick jalv lilv-utils
     ardour
     dpkg-dev xz-utils
