@@ -1,27 +1,16 @@
 #include "rtp_packet.h"
 
+#include "big_endian.h"
+
 #include <array>
 #include <string_view>
 
 namespace velatone::render::rtp
 {
+using namespace big_endian;
+
 namespace
 {
-    void append16 (std::vector<std::uint8_t>& out, std::uint32_t v)
-    {
-        out.push_back ((std::uint8_t) (v >> 8));
-        out.push_back ((std::uint8_t) v);
-    }
-
-    void append32 (std::vector<std::uint8_t>& out, std::uint32_t v)
-    {
-        append16 (out, v >> 16);
-        append16 (out, v & 0xffff);
-    }
-
-    std::uint32_t read16 (std::span<const std::uint8_t> b, size_t at) { return (std::uint32_t) (b[at] << 8 | b[at + 1]); }
-    std::uint32_t read32 (std::span<const std::uint8_t> b, size_t at) { return read16 (b, at) << 16 | read16 (b, at + 2); }
-
     // The event codes of RFC 4733's table of DTMF events, in code order.
     constexpr std::string_view kEventLabels = "0123456789*#ABCD";
 } // namespace
@@ -30,16 +19,16 @@ void appendHeader (std::vector<std::uint8_t>& out, const RtpHeader& header)
 {
     out.push_back ((std::uint8_t) (kRtpVersion << 6));
     out.push_back ((std::uint8_t) ((header.marker ? 0x80 : 0) | (header.payloadType & 0x7f)));
-    append16 (out, header.sequence);
-    append32 (out, header.timestamp);
-    append32 (out, header.ssrc);
+    put16 (out, header.sequence);
+    put32 (out, header.timestamp);
+    put32 (out, header.ssrc);
 }
 
 void appendEvent (std::vector<std::uint8_t>& out, const TelephoneEvent& event)
 {
     out.push_back (event.event);
     out.push_back ((std::uint8_t) ((event.end ? 0x80 : 0) | (event.volume & 0x3f)));
-    append16 (out, event.duration);
+    put16 (out, event.duration);
 }
 
 std::vector<std::uint8_t> serialise (const Packet& packet)
@@ -65,7 +54,7 @@ std::optional<ParsedPacket> parsePacket (std::span<const std::uint8_t> bytes)
     {
         if (bytes.size() < start + 4)
             return std::nullopt;
-        start += 4 + 4 * (size_t) read16 (bytes, start + 2);
+        start += 4 + 4 * (size_t) get16 (bytes, start + 2);
     }
     size_t end = bytes.size();
     if (padding)
@@ -81,9 +70,9 @@ std::optional<ParsedPacket> parsePacket (std::span<const std::uint8_t> bytes)
     ParsedPacket parsed;
     parsed.header.marker = (bytes[1] & 0x80) != 0;
     parsed.header.payloadType = bytes[1] & 0x7f;
-    parsed.header.sequence = (std::uint16_t) read16 (bytes, 2);
-    parsed.header.timestamp = read32 (bytes, 4);
-    parsed.header.ssrc = read32 (bytes, 8);
+    parsed.header.sequence = (std::uint16_t) get16 (bytes, 2);
+    parsed.header.timestamp = get32 (bytes, 4);
+    parsed.header.ssrc = get32 (bytes, 8);
     parsed.payload = bytes.subspan (start, end - start);
     return parsed;
 }
@@ -96,7 +85,7 @@ std::optional<TelephoneEvent> parseEvent (std::span<const std::uint8_t> payload)
     event.event = payload[0];
     event.end = (payload[1] & 0x80) != 0;
     event.volume = payload[1] & 0x3f;
-    event.duration = (std::uint16_t) read16 (payload, 2);
+    event.duration = (std::uint16_t) get16 (payload, 2);
     return event;
 }
 

@@ -1,10 +1,14 @@
 #include "udp_frame.h"
 
+#include "big_endian.h"
+
 #include <array>
 #include <charconv>
 
 namespace velatone::render::rtp
 {
+using namespace big_endian;
+
 namespace
 {
     constexpr std::uint16_t kEtherTypeIpv4 = 0x0800;
@@ -19,21 +23,6 @@ namespace
     // Locally administered addresses, so that no maker's are used.
     constexpr std::array<std::uint8_t, 6> kSourceMac { 0x02, 0x00, 0x00, 0x00, 0x00, 0x01 };
     constexpr std::array<std::uint8_t, 6> kDestinationMac { 0x02, 0x00, 0x00, 0x00, 0x00, 0x02 };
-
-    void put16 (std::vector<std::uint8_t>& out, std::uint32_t v)
-    {
-        out.push_back ((std::uint8_t) (v >> 8));
-        out.push_back ((std::uint8_t) v);
-    }
-
-    void put32 (std::vector<std::uint8_t>& out, std::uint32_t v)
-    {
-        put16 (out, v >> 16);
-        put16 (out, v & 0xffff);
-    }
-
-    std::uint32_t get16 (std::span<const std::uint8_t> b, size_t at) { return (std::uint32_t) (b[at] << 8 | b[at + 1]); }
-    std::uint32_t get32 (std::span<const std::uint8_t> b, size_t at) { return get16 (b, at) << 16 | get16 (b, at + 2); }
 
     /** The Internet checksum's running sum of 16-bit words (RFC 1071). */
     std::uint32_t sumWords (std::span<const std::uint8_t> bytes, std::uint32_t sum = 0)
