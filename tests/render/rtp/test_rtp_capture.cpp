@@ -8,6 +8,8 @@
 
 #include <pcap/pcap.h>
 
+#include <cmath>
+
 namespace velatone::render::rtp
 {
 namespace
@@ -128,6 +130,36 @@ TEST (RtpCapture, PacketTimesFollowTheClock)
         ++i;
     }
     EXPECT_EQ (i, packets.size());
+}
+
+TEST (RtpCapture, TheAudioComesBackWhereItsTimestampsPutItWithSilenceForWhatWasLost)
+{
+    std::vector<float> tone (8000);
+    for (size_t i = 0; i < tone.size(); ++i)
+        tone[i] = 0.5f * (float) std::sin (2.0 * juce::MathConstants<double>::pi * 1000.0 * (double) i / 8000.0);
+
+    for (const auto payload : { AudioPayload::pcmu, AudioPayload::pcma, AudioPayload::l16 })
+    {
+        StreamSettings settings;
+        settings.audio = payload;
+        settings.mode = DtmfMode::inband;
+        settings.firstTimestamp = 0xffffff00; // wraps
+        auto packets = applyDamage (makeStream (tone, {}, settings), { 0.0, std::nullopt, 20.0, true, 10.0 }, 3);
+        // The tenth packet's 160 samples are lost.
+        std::erase_if (packets, [] (const ArrivedPacket& p)
+                       { return p.packet.header.sequence == 10; });
+
+        const juce::TemporaryFile capture (".pcap");
+        writeStreamCapture (capture.getFile(), packets, {});
+        const auto stream = readStreamCapture (capture.getFile(), kDefaultEventPayloadType, true);
+        ASSERT_EQ (stream.audio.size(), tone.size());
+        const float tolerance = payload == AudioPayload::l16 ? 1.0e-4f : 0.02f; // G.711's steps near half scale
+        for (size_t i = 0; i < tone.size(); ++i)
+        {
+            const bool lost = i >= 1600 && i < 1760;
+            ASSERT_NEAR (stream.audio[i], lost ? 0.0f : tone[i], tolerance) << "sample " << i << ", payload " << infoFor (payload).name;
+        }
+    }
 }
 
 TEST (RtpCapture, HostileCapturesAreRefusedWithAClearMessage)
