@@ -38,7 +38,6 @@ namespace
         EventReceiver receiver (payloadType);
         for (const auto& p : packets)
             receiver.receive (p.packet.header, p.packet.payload, p.arrivalMicros);
-        receiver.finish();
         return receiver.labels();
     }
 
@@ -175,10 +174,9 @@ TEST (RtpEvents, AnEventLongerThanTheDurationFieldGoesOnInSegmentsAndIsHeardOnce
     EventReceiver receiver (kDefaultEventPayloadType);
     for (const auto& p : undamaged (stream))
         receiver.receive (p.packet.header, p.packet.payload, p.arrivalMicros);
-    receiver.finish();
     ASSERT_EQ (receiver.labels(), "5");
-    EXPECT_EQ (receiver.events()[0].durationUnits, 20 * kSamplesPerSecond);
-    EXPECT_TRUE (receiver.events()[0].endSeen);
+    EXPECT_EQ (receiver.events().at (0).durationUnits, 20 * kSamplesPerSecond);
+    EXPECT_TRUE (receiver.events().at (0).endSeen);
 }
 
 TEST (RtpEvents, SenderFaultsShowInThePackets)
@@ -240,7 +238,34 @@ TEST (RtpEvents, TheReceiverHearsEachKeyOnceWhateverTheNetworkDoes)
     }
 }
 
-TEST (RtpEvents, AnEventWithoutItsEndPacketsEndsAfterTheTimeout)
+TEST (RtpEvents, UnderHeavyLossTheReceiverHearsExactlyTheEventsOfWhichAPacketArrived)
+{
+    const auto keys = keysOf ("0123456789*#ABCD", 0.06, 0.06);
+    for (const int ptimeMs : { 20, 50 })
+    {
+        StreamSettings settings;
+        settings.ptimeMs = ptimeMs;
+        const auto stream = makeStream (silence (3.0), keys, settings);
+        const NetworkDamage cases[] = {
+            { 40.0, std::nullopt, 0.0, false, 0.0 },
+            { 60.0, std::nullopt, 25.0, true, 20.0 },
+            { 30.0, 6.0, 0.0, false, 0.0 },
+            { 50.0, 3.0, 40.0, true, 10.0 },
+        };
+        int someLost = 0;
+        for (const auto& damage : cases)
+            for (std::int64_t seed = 1; seed <= 25; ++seed)
+            {
+                const auto arrived = applyDamage (stream, damage, seed);
+                const auto carried = keysCarriedBy (arrived, keys);
+                EXPECT_EQ (heard (arrived), carried) << ptimeMs << " ms, loss " << damage.lossPct << " %, seed " << seed;
+                someLost += carried.size() < keys.size() ? 1 : 0;
+            }
+        EXPECT_GT (someLost, 10); // the cases do lose whole events
+    }
+}
+
+TEST (RtpEvents, AnEventWhoseEndPacketsAreAllLostIsStillHeardOnce)
 {
     StreamSettings settings;
     settings.droppedFinalPackets = kFinalPacketCopies;
@@ -248,7 +273,6 @@ TEST (RtpEvents, AnEventWithoutItsEndPacketsEndsAfterTheTimeout)
     EventReceiver receiver (kDefaultEventPayloadType);
     for (const auto& p : undamaged (stream))
         receiver.receive (p.packet.header, p.packet.payload, p.arrivalMicros);
-    receiver.finish();
     ASSERT_EQ (receiver.labels(), "77");
     for (const auto& e : receiver.events())
         EXPECT_FALSE (e.endSeen);
@@ -259,7 +283,7 @@ TEST (NetworkDamage, RatesBurstsAndSpreadMeasuredFromTheArrivals)
     constexpr int kPackets = 100000;
     std::vector<SentPacket> sent;
     for (int i = 0; i < kPackets; ++i)
-        sent.push_back ({ (std::int64_t) i * 20000, { { false, 0, (std::uint16_t) i, (std::uint32_t) i, 1 }, {} } });
+        sent.push_back ({ (std::int64_t) i * 20000, { { false, 0, (std::uint16_t) i, (std::uint32_t) i, 1 }, {} }, {} });
 
     const auto lostAndBursts = [&] (const NetworkDamage& d)
     {

@@ -1,116 +1,90 @@
 #include "event_receiver.h"
 
+#include <algorithm>
+
 namespace velatone::render::rtp
 {
-namespace
-{
-    /** Whether timestamp `a` comes before `b`, across the wrap (RFC 1982's order). */
-    bool earlier (std::uint32_t a, std::uint32_t b) noexcept { return a != b && (std::uint32_t) (b - a) < 0x80000000u; }
-} // namespace
-
 EventReceiver::EventReceiver (int type)
     : payloadType (type)
 {
 }
 
-bool EventReceiver::isRecent (std::uint32_t timestamp) const noexcept
+const EventReceiver::Segment* EventReceiver::findSegment (std::uint32_t timestamp) const noexcept
 {
     for (size_t i = 0; i < recentCount; ++i)
-        if (recent[i] == timestamp)
-            return true;
-    return false;
+        if (recent[i].timestamp == timestamp)
+            return &recent[i];
+    return nullptr;
 }
 
-void EventReceiver::remember (std::uint32_t timestamp) noexcept
+void EventReceiver::addSegment (const Segment& segment) noexcept
 {
-    recent[recentNext] = timestamp;
+    recent[recentNext] = segment;
     recentNext = (recentNext + 1) % recent.size();
     recentCount = std::min (recentCount + 1, recent.size());
 }
 
-void EventReceiver::endCurrent() noexcept { open = false; }
-
-void EventReceiver::receive (const RtpHeader& header, std::span<const std::uint8_t> payload, std::int64_t arrivalMicros)
+bool EventReceiver::receive (const RtpHeader& header, std::span<const std::uint8_t> payload, std::int64_t arrivalMicros)
 {
-    if (open && arrivalMicros - lastArrival > kEventTimeoutMicros)
-        endCurrent();
-
     if (header.payloadType != payloadType)
-        return;
+        return true;
     if (! ssrc)
         ssrc = header.ssrc;
     if (header.ssrc != *ssrc)
-        return;
+        return true;
     const auto report = parseEvent (payload);
     if (! report)
-        return;
+        return true;
 
-    if (open)
+    auto segment = findSegment (header.timestamp);
+    if (segment == nullptr)
     {
-        auto& current = heard.back();
-        const bool sameSegment = header.timestamp == segmentTimestamp;
-        // A long event goes on in a new segment whose timestamp is the old
-        // segment's plus its full duration, without the marker bit.
-        const bool nextSegment = report->event == current.event
-                                 && header.timestamp == (std::uint32_t) (segmentTimestamp + kMaxDuration) && ! header.marker;
-        if (sameSegment || nextSegment)
+        // A long press goes on in a new segment whose timestamp is the last
+        // one's plus the full duration field, without the marker bit.
+        const auto previous = findSegment ((std::uint32_t) (header.timestamp - kMaxDuration));
+        if (previous != nullptr && ! header.marker && heard[previous->event].event == report->event && ! heard[previous->event].endSeen)
         {
-            if (nextSegment)
-            {
-                segmentStartUnits += kMaxDuration;
-                segmentTimestamp = header.timestamp;
-                remember (header.timestamp);
-            }
-            current.durationUnits = std::max (current.durationUnits, segmentStartUnits + report->duration);
-            current.endSeen = current.endSeen || report->end;
-            ++current.packets;
-            lastArrival = arrivalMicros;
-            if (report->end)
-                endCurrent();
-            return;
+            addSegment ({ header.timestamp, previous->event, previous->startUnits + kMaxDuration });
         }
-        if (earlier (header.timestamp, segmentTimestamp))
-            return; // a late packet of an earlier event
-        endCurrent();
+        else
+        {
+            if (heard.size() >= kMaxHeardEvents)
+                return false;
+            HeardEvent event;
+            event.event = report->event;
+            event.label = labelForEvent (report->event);
+            event.timestamp = header.timestamp;
+            event.arrivalMicros = arrivalMicros;
+            heard.push_back (event);
+            addSegment ({ header.timestamp, heard.size() - 1, 0 });
+        }
+        segment = findSegment (header.timestamp);
     }
 
-    if (isRecent (header.timestamp))
-    {
-        // A retransmitted end packet, or a copy, of an event already over.
-        for (auto it = heard.rbegin(); it != heard.rend(); ++it)
-            if (it->timestamp == header.timestamp)
-            {
-                ++it->packets;
-                it->endSeen = it->endSeen || report->end;
-                break;
-            }
-        return;
-    }
-    if (! heard.empty() && earlier (header.timestamp, heard.back().timestamp))
-        return; // overtaken by a later event: its time is past
-
-    HeardEvent event;
-    event.event = report->event;
-    event.label = labelForEvent (report->event);
-    event.timestamp = header.timestamp;
-    event.arrivalMicros = arrivalMicros;
-    event.durationUnits = report->duration;
-    event.endSeen = report->end;
-    event.packets = 1;
-    heard.push_back (event);
-    remember (header.timestamp);
-    segmentTimestamp = header.timestamp;
-    segmentStartUnits = 0;
-    lastArrival = arrivalMicros;
-    open = ! report->end;
+    auto& event = heard[segment->event];
+    event.durationUnits = std::max (event.durationUnits, segment->startUnits + report->duration);
+    event.endSeen = event.endSeen || report->end;
+    ++event.packets;
+    return true;
 }
 
-void EventReceiver::finish() { endCurrent(); }
+std::vector<HeardEvent> EventReceiver::events() const
+{
+    auto ordered = heard;
+    if (ordered.empty())
+        return ordered;
+    // Timestamps wrap: each is placed by its distance from the first event's.
+    const auto origin = heard.front().timestamp;
+    // No two events share a timestamp, so the order is the same however the sort goes about it.
+    std::sort (ordered.begin(), ordered.end(), [origin] (const HeardEvent& a, const HeardEvent& b)
+               { return (std::int32_t) (a.timestamp - origin) < (std::int32_t) (b.timestamp - origin); });
+    return ordered;
+}
 
 std::string EventReceiver::labels() const
 {
     std::string out;
-    for (const auto& e : heard)
+    for (const auto& e : events())
         if (e.label != '\0')
             out += e.label;
     return out;

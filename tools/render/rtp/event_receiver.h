@@ -2,7 +2,9 @@
 
 // The keys a receiver that follows RFC 4733 (section 2.5.2) hears in a stream of
 // telephone events: one digit per event, not per packet, whatever the network
-// lost, repeated or reordered.
+// lost, repeated or reordered. An event is its timestamp: the packets that
+// share one are one press, however many of them come and however late, and a
+// long press's later segments continue it.
 
 #include "rtp_packet.h"
 
@@ -14,18 +16,17 @@
 
 namespace velatone::render::rtp
 {
-/** An event that ended without its end packet is over once nothing more of it
-    has come for this long. */
-inline constexpr std::int64_t kEventTimeoutMicros = 500000;
+/** The most events a stream is read for; a capture with more is refused. */
+inline constexpr size_t kMaxHeardEvents = 100000;
 
 struct HeardEvent
 {
     char label = '\0'; // '\0' for an event that is no key
     int event = 0;
     std::uint32_t timestamp = 0;
-    std::int64_t arrivalMicros = 0; // of its first packet
+    std::int64_t arrivalMicros = 0; // of its first packet to arrive
     std::int64_t durationUnits = 0; // over all its segments, in the event clock's units
-    bool endSeen = false;           // false when it ended by a timeout, a new event or the stream's end
+    bool endSeen = false;           // whether a packet with the end bit came
     int packets = 0;                // the packets of it that arrived, retransmissions and copies included
 };
 
@@ -35,32 +36,35 @@ public:
     /** Listens to the packets of `payloadType` of the first SSRC that sends any. */
     explicit EventReceiver (int payloadType);
 
-    /** One RTP packet, in the order the packets arrived. Other payload types
-        tell the receiver only that time has passed. */
-    void receive (const RtpHeader& header, std::span<const std::uint8_t> payload, std::int64_t arrivalMicros);
-    /** The stream has ended: the event still open ends too. */
-    void finish();
+    /** One RTP packet, in the order the packets arrived. Returns false, and
+        takes no more, once kMaxHeardEvents events have been heard. */
+    bool receive (const RtpHeader& header, std::span<const std::uint8_t> payload, std::int64_t arrivalMicros);
 
-    const std::vector<HeardEvent>& events() const noexcept { return heard; }
+    /** The events heard, in the order of their timestamps: the order they
+        were pressed in, whatever order their packets came in. */
+    std::vector<HeardEvent> events() const;
     /** The keys heard, in order. */
     std::string labels() const;
 
 private:
-    void endCurrent() noexcept;
-    bool isRecent (std::uint32_t timestamp) const noexcept;
-    void remember (std::uint32_t timestamp) noexcept;
+    /** The event a timestamp belongs to, among the recent ones. */
+    struct Segment
+    {
+        std::uint32_t timestamp = 0;
+        size_t event = 0;
+        std::int64_t startUnits = 0; // from the event's timestamp to this segment's
+    };
+
+    const Segment* findSegment (std::uint32_t timestamp) const noexcept;
+    void addSegment (const Segment& segment) noexcept;
 
     int payloadType;
     std::optional<std::uint32_t> ssrc;
     std::vector<HeardEvent> heard;
-    bool open = false;                  // heard.back() may still grow
-    std::uint32_t segmentTimestamp = 0; // of the open event's current segment
-    std::int64_t segmentStartUnits = 0; // from the event's timestamp to its current segment's
-    std::int64_t lastArrival = 0;       // of the open event's last packet
 
-    // The timestamps of the last events, so that a late copy of an event that
-    // is over, or a packet that overtook it, starts no new digit.
-    std::array<std::uint32_t, 16> recent {};
+    // The segments of the last events: a copy or a late packet of one of them
+    // belongs to its event. Older ones are long over.
+    std::array<Segment, 1024> recent {};
     size_t recentCount = 0, recentNext = 0;
 };
 } // namespace velatone::render::rtp

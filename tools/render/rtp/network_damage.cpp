@@ -80,8 +80,8 @@ std::vector<ArrivedPacket> applyDamage (std::vector<SentPacket> sent, const Netw
             continue;
         const bool twice = duplicate > 0.0 && random.nextDouble() < duplicate;
         if (twice)
-            arrived.push_back ({ s.sendMicros + delayMicros (random, damage.jitterMs), s.packet });
-        arrived.push_back ({ s.sendMicros + delayMicros (random, damage.jitterMs), std::move (s.packet) });
+            arrived.push_back ({ s.sendMicros + delayMicros (random, damage.jitterMs), s.packet, s.origin });
+        arrived.push_back ({ s.sendMicros + delayMicros (random, damage.jitterMs), std::move (s.packet), s.origin });
     }
 
     if (damage.reorder)

@@ -39,6 +39,7 @@ struct ArrivedPacket
 {
     std::int64_t arrivalMicros = 0;
     Packet packet;
+    PacketOrigin origin;
 };
 
 /** The packets that arrive, in the order they arrive. */

@@ -20,6 +20,7 @@ namespace
         int order = 0;
         size_t made = 0; // keeps a key's own packets in the order it made them
         Packet packet;
+        PacketOrigin origin;
     };
 
     std::uint8_t encodeSample (AudioPayload payload, float sample)
@@ -79,17 +80,19 @@ namespace
         return spans;
     }
 
-    void addEventPackets (std::vector<Placed>& out, const EventSpan& span, int order, const StreamSettings& settings)
+    void addEventPackets (std::vector<Placed>& out, const EventSpan& span, int order, int keyIndex, const StreamSettings& settings)
     {
         const auto unitsPerPacket = (std::int64_t) settings.ptimeMs * settings.eventClockHz / 1000;
         const auto timestampAt = [&] (std::int64_t interval)
         { return (std::uint32_t) (settings.firstTimestamp + (std::uint64_t) (interval * unitsPerPacket)); };
 
+        int eventNumber = 0;
         const auto report = [&] (std::int64_t interval, std::uint32_t timestamp, std::int64_t duration, bool end, bool marker)
         {
             Placed placed;
             placed.interval = interval;
             placed.order = order;
+            placed.origin = { keyIndex, eventNumber };
             placed.packet.header = { marker, (std::uint8_t) settings.eventPayloadType, 0, timestamp, settings.ssrc };
             appendEvent (placed.packet.payload,
                          { (std::uint8_t) span.key->event, end, (std::uint8_t) std::clamp (span.key->volume, 0, kMaxVolume),
@@ -108,6 +111,7 @@ namespace
             {
                 startInterval = interval;
                 segmentStart = 0;
+                ++eventNumber;
             }
             const auto timestamp = timestampAt (startInterval);
             const auto elapsed = (interval - startInterval + 1) * unitsPerPacket;
@@ -173,7 +177,7 @@ std::vector<SentPacket> makeStream (std::span<const float> audio, std::span<cons
     {
         int order = 1;
         for (const auto& span : eventSpans (keys, samplesPerPacket))
-            addEventPackets (placed, span, order++, settings);
+            addEventPackets (placed, span, order++, (int) (span.key - keys.data()), settings);
     }
 
     for (size_t i = 0; i < placed.size(); ++i)
@@ -187,7 +191,7 @@ std::vector<SentPacket> makeStream (std::span<const float> audio, std::span<cons
     for (auto& p : placed)
     {
         p.packet.header.sequence = sequence++;
-        stream.push_back ({ (p.interval + 1) * settings.ptimeMs * 1000, std::move (p.packet) });
+        stream.push_back ({ (p.interval + 1) * settings.ptimeMs * 1000, std::move (p.packet), p.origin });
     }
     return stream;
 }

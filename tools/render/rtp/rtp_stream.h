@@ -8,7 +8,9 @@
 
 #include <array>
 #include <cstdint>
+#include <set>
 #include <span>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -86,11 +88,27 @@ struct KeyPress
 };
 
 /** A packet and the moment it left, in microseconds from the stream's start. */
+/** Which key an event packet reports, and which of its events: a sender that
+    starts the timestamp again halfway makes two events of one key. Not on the
+    wire: it tells a test or a suite what a receiver should make of the packets. */
+struct PacketOrigin
+{
+    int key = -1; // the index of the key, -1 for audio
+    int event = 0;
+};
+
 struct SentPacket
 {
     std::int64_t sendMicros = 0;
     Packet packet;
+    PacketOrigin origin;
 };
+
+/** The keys a receiver that follows RFC 4733 hears from `packets` (any that
+    came from makeStream, as sent or as arrived): one for each event of which at
+    least one packet is there, whatever else was lost, copied or reordered. */
+template <typename Packets>
+std::string keysCarriedBy (const Packets& packets, std::span<const KeyPress> keys);
 
 /** The stream that carries `audio` (8 kHz mono, 1.0 = full scale; in rfc4733
     mode the line without its tones) and `keys` (in order of their starts).
@@ -105,4 +123,17 @@ std::vector<SentPacket> makeStream (std::span<const float> audio, std::span<cons
 
 /** The event's volume field for a tone at `dbm0`. */
 int volumeForLevel (double dbm0) noexcept;
+
+template <typename Packets>
+std::string keysCarriedBy (const Packets& packets, std::span<const KeyPress> keys)
+{
+    std::set<std::pair<int, int>> carried;
+    for (const auto& p : packets)
+        if (p.origin.key >= 0)
+            carried.insert ({ p.origin.key, p.origin.event });
+    std::string labels;
+    for (const auto& [key, event] : carried)
+        labels += labelForEvent (keys[(size_t) key].event);
+    return labels;
+}
 } // namespace velatone::render::rtp

@@ -110,11 +110,12 @@ CapturedStream readStreamCapture (const juce::File& file, int eventPayloadType, 
             continue;
         }
         ++stream.rtpPackets;
-        receiver.receive (packet->header, packet->payload, datagram.micros);
+        if (! receiver.receive (packet->header, packet->payload, datagram.micros))
+            throw RenderError (exitUsage, shownText (file.getFullPathName()) + ": more than " + juce::String ((int) kMaxHeardEvents)
+                                              + " telephone events, the most that are read");
         if (withAudio && packet->header.payloadType != eventPayloadType)
             audio.add (packet->header, packet->payload);
     }
-    receiver.finish();
     stream.events = receiver.events();
     return stream;
 }
