@@ -60,6 +60,8 @@ namespace
         { "bitDepthKnob", { 914, 320, 64, 64 } },
         { "widthLabel", { 1090, 298, 90, 16 } },
         { "widthKnob", { 1090, 320, 64, 64 } },
+        { "codecLabel", { 994, 298, 80, 16 } },
+        { "codecDropdown", { 994, 320, 80, 24 } },
         { "arpHeader", { 32, 446, 200, 20 } },
         { "gateValueLabel", { 48, 478, 64, 16 } },
         { "gateKnob", { 48, 500, 64, 64 } },

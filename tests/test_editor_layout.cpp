@@ -59,7 +59,9 @@ TEST_F (EditorTest, EveryControlOfTheTableIsPlacedOnItsPanelAtEveryScale)
             placed.emplace_back (row.paramId, bounds);
 
             if (auto* caption = findWithId (*editor, captionIdOf (row)))
+            {
                 EXPECT_EQ (placementFault (*caption, row.panel()), "") << "its caption";
+            }
         }
     }
 }
