@@ -22,7 +22,7 @@ struct PlayModeChoice
 };
 
 /** The play modes in parameter order, each at its enum value: the parameter's
-    choices, and the renderer, read them here. */
+    choices are these names. */
 inline constexpr std::array<PlayModeChoice, 4> kPlayModes { {
     { PlayMode::Forward, "Forward" },
     { PlayMode::Reverse, "Reverse" },
