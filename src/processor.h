@@ -167,6 +167,9 @@ public:
     int getActiveSlot() const noexcept { return handOvers.activeSlot.load(); }
     /** A copy of a slot as the message thread sees it. */
     ArpSlot getArpSlot (int slot) const;
+    /** What the sequencer plays by, as the parameters stand now (any thread):
+        what an offline renderer times a pass of the pattern with. */
+    sequencer::Arpeggiator::Settings arpeggiatorSettings() const noexcept;
 
     /** Copies the last 2048 output samples (mono), oldest first, into `out`; silence offline. */
     void getScopeSnapshot (std::vector<float>& out) const;
@@ -298,7 +301,6 @@ private:
 
     // Sequencer (audio thread).
     void syncActivePatternSlot();
-    sequencer::Arpeggiator::Settings arpeggiatorSettings() const noexcept;
 
     // The line's settings, read from the parameters (audio thread).
     dsp::GlideValues glideTargets() const noexcept;

@@ -1,5 +1,7 @@
 #include "suite_plan.h"
 
+#include "sequencer/patterns.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -32,7 +34,7 @@ namespace
         for (auto key : kAllKeys)
         {
             if (number.isNotEmpty())
-                number << ".";
+                number << patterns::kRest;
             number << key << key;
         }
         return number;
