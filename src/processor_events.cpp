@@ -99,7 +99,7 @@ void Processor::respondToPlayedEvents (const EventList& timeOrdered)
         if (m.isProgramChange())
         {
             // Applied by the next block or by the message thread's poll, whichever comes first.
-            handOvers.program.put (juce::jlimit (0, kNumPrograms - 1, m.getProgramChangeNumber()));
+            programs.queueFromMidi (m.getProgramChangeNumber());
         }
         else if (m.isController())
         {

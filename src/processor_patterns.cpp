@@ -38,11 +38,6 @@ int Processor::parseDigitToKeyIndex (juce::juce_wchar c) const
     return patterns::parseDigitToKeyIndex (c);
 }
 
-void Processor::setArpSlotLengthInternal (int slot, int length)
-{
-    patternStore.setLength (slot, length);
-}
-
 ArpSlot Processor::getArpSlot (int slot) const
 {
     return patternStore.slot (slot);
@@ -93,7 +88,7 @@ void Processor::syncActivePatternSlot()
         // the old slot's, and a host that restores or re-sends its values would
         // impose that length.
         views.sequencer.length.set (newLength);
-        handOvers.hostSync.raise();
+        host.queueBlockValues();
         return;
     }
 
