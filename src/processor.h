@@ -170,7 +170,7 @@ public:
     const ProgramBank& getPrograms() const noexcept { return programs; }
 
     //==============================================================================
-    // Parameter repair and the queue of parameter updates for the message thread.
+    // Parameter repair.
 
     void sanitizeParameters (bool notifyHost);
 
@@ -188,15 +188,14 @@ public:
     /** A copy of the mapping list, oldest first. */
     std::vector<MidiMapping> getMidiMappings() const { return midiLearn.mappings(); }
 
+    //==============================================================================
+    // The hand-overs from the audio thread (see HostNotifier).
+
     /** Audio thread: asks the message thread to set parameter `index` (normalised
         `value`) and tell the host; dropped when the queue is full. */
     void enqueueParamUpdate (int index, float value) noexcept { host.queueChange (index, value); }
     /** Message thread: carries out the queued parameter changes. */
     void applyQueuedParamUpdates() { host.applyQueuedChanges(); }
-
-    //==============================================================================
-    // The hand-overs from the audio thread (message thread).
-
     /** True while something the blocks left waits for the message thread. */
     bool audioThreadRequestsPending() const noexcept;
     /** Carries out at once what the blocks left for the message thread, as the

@@ -1,8 +1,8 @@
 #pragma once
 
-#include <juce_core/juce_core.h>
-
+#include <algorithm>
 #include <array>
+#include <cstddef>
 
 namespace velatone
 {
@@ -30,7 +30,7 @@ inline constexpr std::array<FactoryProgram, kNumPrograms> kFactoryPrograms { {
 } };
 
 /** A program number from any source (a host, MIDI, a saved state) as the nearest program. */
-constexpr int clampProgram (int index) noexcept { return juce::jlimit (0, kNumPrograms - 1, index); }
+constexpr int clampProgram (int index) noexcept { return std::clamp (index, 0, kNumPrograms - 1); }
 
 /** The row of program `index`, clamped. */
 constexpr const FactoryProgram& factoryProgram (int index) noexcept { return kFactoryPrograms[(size_t) clampProgram (index)]; }
