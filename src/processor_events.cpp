@@ -181,8 +181,7 @@ void Processor::DialToneDisabler::handleAsyncUpdate()
     if (! owner.handOvers.dialToneOff.take())
         return;
 
-    if (auto* param = owner.parameters.getParameter (params::dialToneOn))
-        param->setValueNotifyingHost (0.0f);
+    owner.host.set (params::dialToneOn, 0.0f);
 }
 
 } // namespace velatone

@@ -51,14 +51,12 @@ int Processor::getArpStepIndex() const
 void Processor::startArpRecording()
 {
     // The audio thread copies the switch from the parameter at every block.
-    if (auto* param = parameters.getParameter (params::arpRecord))
-        param->setValueNotifyingHost (1.0f);
+    host.set (params::arpRecord, 1.0f);
 }
 
 void Processor::stopArpRecording()
 {
-    if (auto* param = parameters.getParameter (params::arpRecord))
-        param->setValueNotifyingHost (0.0f);
+    host.set (params::arpRecord, 0.0f);
 }
 
 //==============================================================================

@@ -129,9 +129,10 @@ juce::ValueTree SavedState::mappingTree() const
 //      that the first block finds the parameters agreeing with the slots and
 //      keeps the restored lengths;
 //   4. the mappings;
-//   5. the program is settled from the parameter once more (step 2 may have
-//      changed nothing, but a restore always ends with the parameter and the
-//      current program agreeing), and an LV2 host hears every value.
+//   5. the program the parameter names is current even when the block held no
+//      parameters, and the programs count as settled, so that no later
+//      preparation applies one over the restored values; an LV2 host hears
+//      every value.
 void SavedState::restore (const void* data, int sizeInBytes)
 {
     if (sizeInBytes <= 0)

@@ -6,8 +6,9 @@
 
 namespace velatone
 {
-/** The one place where the processor tells the host (and through its listeners
-    an open editor) of parameter values.
+/** Where the processor tells the host (and through its listeners an open
+    editor) of parameter values it sets itself, rather than the user through a
+    control.
 
     Telling the host may lock, allocate or write to a socket, so only the message
     thread does it. The audio thread sets the values the sound needs at once
