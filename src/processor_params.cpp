@@ -89,6 +89,16 @@ void Processor::sanitizeParameters (bool notifyHost)
 }
 
 //==============================================================================
+void Processor::snapSmoothersToParameters()
+{
+    const auto& line = views.line;
+    requestSmootherSnap (HandOvers::outputGain, line.outputGain.get());
+    requestSmootherSnap (HandOvers::phoneFilterMix, line.filterMix.get());
+    requestSmootherSnap (HandOvers::noise, line.noise.get());
+    requestSmootherSnap (HandOvers::saturation, line.saturation.get());
+    requestSmootherSnap (HandOvers::stereoWidth, line.width.get());
+}
+
 void Processor::requestSmootherSnap (HandOvers::Glide slot, float value) noexcept
 {
     handOvers.snaps[(size_t) slot].put (value);
@@ -116,24 +126,6 @@ Processor::Smoothed& Processor::smootherFor (HandOvers::Glide slot) noexcept
         case HandOvers::numGlides:
         default: return glides.outputGain;
     }
-}
-
-//==============================================================================
-void Processor::enqueueParamUpdate (int index, float value) noexcept
-{
-    if (index < 0 || index >= params::count)
-        return;
-
-    handOvers.parameterChanges.push ({ index, juce::jlimit (0.0f, 1.0f, value) });
-    // No trigger from here: the message thread's poll drains the queue.
-}
-
-void Processor::applyQueuedParamUpdates()
-{
-    handOvers.parameterChanges.drain ([this] (const HandOvers::ParameterChange& change)
-                                      {
-                                          if (auto* param = getParameters()[change.index])
-                                              param->setValueNotifyingHost (change.value); });
 }
 
 } // namespace velatone

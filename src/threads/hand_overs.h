@@ -151,6 +151,11 @@ private:
     The audio thread never posts to the message queue: what it asks of the
     message thread waits here, the block rings the doorbell once at its end, and
     the hand-over watcher wakes and posts one update for all of it.
+
+    Nor does the audio thread ever tell the host of a value: it sets what the
+    sound needs at once quietly and leaves the telling here, for the message
+    thread: parameterChanges and hostSync, which HostNotifier carries out, and
+    dialToneOff, which the processor's dial-tone switch does.
 */
 struct HandOvers
 {

@@ -19,14 +19,13 @@ public:
     static float noiseSmoothed (const Processor& p) { return p.lineChain.glides().noiseAmount.getCurrentValue(); }
     static float saturationSmoothed (const Processor& p) { return p.lineChain.glides().saturationAmount.getCurrentValue(); }
     static float stereoWidthSmoothed (const Processor& p) { return p.lineChain.glides().stereoWidthPct.getCurrentValue(); }
-    static bool programsInitialised (const Processor& p) { return p.handOvers.programsInitialised.load(); }
-    static bool programWaits (const Processor& p) { return p.handOvers.program.isWaiting(); }
     static size_t eventCount (const Processor& p) { return p.events.size(); }
     static float modWheelTarget (const Processor& p) { return p.modWheelTarget; }
 
     static void setOutputGainSmoothed (Processor& p, float value) { p.lineChain.glides().outputGain.setCurrentAndTargetValue (value); }
 
-    /** Does at once what the message thread's poller does every few milliseconds. */
+    /** Does at once what the message thread's poller does every few milliseconds.
+        Public now (Processor::deliverAudioThreadRequests); kept for the golden renders' test. */
     static void deliverHandOvers (Processor& p) { p.deliverAudioThreadRequests(); }
 
     /** Runs the event path alone on a hand-built list, as the block does after gathering. */
@@ -46,8 +45,6 @@ public:
         return queued;
     }
     static bool dialToneDisablePending (const Processor& p) { return p.handOvers.dialToneOff.isRaised(); }
-    /** True while something the audio thread left waits for the message thread. */
-    static bool handOversWaiting (const Processor& p) { return p.handOvers.anyForMessageThread(); }
     static int busyVoiceCount (const Processor& p)
     {
         int busy = 0;
