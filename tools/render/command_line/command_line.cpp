@@ -17,18 +17,13 @@ namespace
     juce::String fromStd (const std::string& s) { return juce::String::fromUTF8 (s.data(), (int) s.size()); }
 
     /** The option as the user wrote it, "-o" or "--output", for messages. */
-    juce::String spellingOf (const CLI::Option& option, const juce::StringArray& args)
+    juce::String spellingOf (const OptionDeclaration& d, const juce::StringArray& args)
     {
         for (const auto& a : args)
-        {
-            for (const auto& s : option.get_snames())
-                if (a == "-" + fromStd (s))
-                    return a;
-            for (const auto& l : option.get_lnames())
-                if (a == "--" + fromStd (l) || a.startsWith ("--" + fromStd (l) + "="))
-                    return "--" + fromStd (l);
-        }
-        return "--" + fromStd (option.get_lnames().front());
+            for (const auto& spelling : d.spellings)
+                if (a == spelling || (a.startsWith (spelling) && a[spelling.length()] == '='))
+                    return spelling;
+        return "--" + d.name;
     }
 
     /** The mode an option goes with, as the user would ask for it. */
@@ -67,7 +62,12 @@ OptionDeclaration& OptionDeclarations::add (CLI::Option* option, OptionTakes tak
     // Every value is kept as written, and read by the renderer's own readers,
     // which name the option in their messages; a repeat is refused there.
     option->multi_option_policy (CLI::MultiOptionPolicy::TakeAll);
-    return declarations.emplace_back (OptionDeclaration { option, option->get_lnames().front(), takes, modes, repeats, std::move (read) });
+    juce::StringArray spellings;
+    for (const auto& name : option->get_snames())
+        spellings.add ("-" + fromStd (name));
+    for (const auto& name : option->get_lnames())
+        spellings.add ("--" + fromStd (name));
+    return declarations.emplace_back (OptionDeclaration { option, fromStd (option->get_lnames().front()), spellings, takes, modes, repeats, std::move (read) });
 }
 
 void OptionDeclarations::value (const std::string& names, const std::string& valueName, const std::string& help, ReadValue read, OptionTakes takes,
@@ -100,6 +100,14 @@ CommandLine::CommandLine()
     declareBatchAndSuites (declare);
     app->footer (helpFooter());
     app->formatter (std::make_shared<HelpLayout> (helpUsage(), declare.paragraphs()));
+
+    const auto indexOf = [this] (const char* name)
+    { return (size_t) (declarationNamed (name) - declarations.data()); };
+    helpIndex = indexOf ("help");
+    configIndex = indexOf ("config");
+    batchIndex = indexOf ("batch");
+    suiteIndex = indexOf ("suite");
+    evaluateIndex = indexOf ("evaluate");
 }
 
 CommandLine::~CommandLine() = default;
@@ -115,7 +123,7 @@ juce::String CommandLine::help() const { return fromStd (app->help()); }
 const OptionDeclaration* CommandLine::declarationNamed (const juce::String& name) const
 {
     for (const auto& d : declarations)
-        if (name == fromStd (d.name))
+        if (name == d.name)
             return &d;
     return nullptr;
 }
@@ -123,7 +131,7 @@ const OptionDeclaration* CommandLine::declarationNamed (const juce::String& name
 std::optional<GivenOption> CommandLine::renderOption (const juce::String& name) const
 {
     if (const auto* d = declarationNamed (name); d != nullptr && (d->modes & forRows) != 0)
-        return GivenOption { fromStd (d->name), d->takes, d->repeats && d->takes != OptionTakes::nothing, {} };
+        return GivenOption { d->name, d->takes, d->repeats && d->takes != OptionTakes::nothing, {} };
     return std::nullopt;
 }
 
@@ -148,7 +156,8 @@ CommandLine::Parsed CommandLine::parse (const juce::StringArray& args)
         // The one mismatch an option of one value can have: its value is missing.
         const auto name = juce::String (e.what()).upToFirstOccurrenceOf (":", false, false);
         const auto* option = app->get_option_no_throw (name.toStdString());
-        usageError ((option != nullptr ? spellingOf (*option, args) : name) + " needs a value (see --help)");
+        const auto* d = option != nullptr ? declarationNamed (fromStd (option->get_lnames().front())) : nullptr;
+        usageError ((d != nullptr ? spellingOf (*d, args) : name) + " needs a value (see --help)");
     }
     catch (const CLI::ParseError& e)
     {
@@ -173,39 +182,37 @@ CommandLine::Parsed CommandLine::parse (const juce::StringArray& args)
                     values.push_back (fromStd (r));
         }
     const auto spelling = [&] (size_t i)
-    { return spellingOf (*declarations[i].option, args); };
+    { return spellingOf (declarations[i], args); };
     const auto refuseRepeats = [&]
     {
         for (size_t i = 0; i < declarations.size(); ++i)
             if (given[i] && ! declarations[i].repeats && given[i]->size() > 1)
                 usageError (spelling (i) + " is given " + juce::String ((int) given[i]->size()) + " times: give it once");
     };
-    const auto indexOf = [&] (const OptionDeclaration* d)
-    { return (size_t) (d - declarations.data()); };
     refuseRepeats();
-    if (const auto& config = given[indexOf (declarationNamed ("config"))])
+    if (const auto& config = given[configIndex])
     {
         readConfigFile (config->front(), given);
         refuseRepeats();
     }
 
     Parsed parsed;
-    const auto isGiven = [&] (const char* name)
-    { return given[indexOf (declarationNamed (name))].has_value(); };
-    if (isGiven ("help"))
+    const auto isGiven = [&] (size_t index)
+    { return given[index].has_value(); };
+    if (isGiven (helpIndex))
     {
         parsed.mode = Mode::help;
         return parsed;
     }
-    if (isGiven ("batch"))
+    if (isGiven (batchIndex))
         parsed.mode = Mode::batch;
-    else if (isGiven ("suite") || isGiven ("evaluate"))
+    else if (isGiven (suiteIndex) || isGiven (evaluateIndex))
         parsed.mode = Mode::suite;
-    if (isGiven ("suite") && isGiven ("evaluate"))
+    if (isGiven (suiteIndex) && isGiven (evaluateIndex))
         usageError ("--suite writes a suite and --evaluate hears one: give one of them");
-    const auto mode = isGiven ("evaluate") ? forEvaluate : parsed.mode == Mode::suite ? forSuite
-                                                       : parsed.mode == Mode::batch   ? forBatch
-                                                                                      : forRender;
+    const auto mode = isGiven (evaluateIndex) ? forEvaluate : parsed.mode == Mode::suite ? forSuite
+                                                          : parsed.mode == Mode::batch   ? forBatch
+                                                                                         : forRender;
     const auto modeName = mode == forEvaluate ? "--evaluate" : mode == forSuite ? "--suite"
                                                                                 : "--batch";
 
@@ -216,13 +223,14 @@ CommandLine::Parsed CommandLine::parse (const juce::StringArray& args)
             continue;
         if ((d.modes & mode) == 0)
             usageError (spelling (i) + (mode == forRender ? " goes with " + modeNames (d.modes) : juce::String (" does not go with ") + modeName) + " (see --help)");
-        const auto name = spelling (i);
+        // The long name: a value is checked without a look back at how the option was written.
+        const auto& name = d.spellings.strings.getReference (d.spellings.size() - 1);
         if (d.takes == OptionTakes::nothing)
             d.read (parsed.values, name, {});
         for (const auto& value : *given[i])
             d.read (parsed.values, name, value);
         if ((d.modes & forRows) != 0)
-            parsed.renderOptions.push_back ({ fromStd (d.name), d.takes, d.repeats && d.takes != OptionTakes::nothing, *given[i] });
+            parsed.renderOptions.push_back ({ d.name, d.takes, d.repeats && d.takes != OptionTakes::nothing, *given[i] });
     }
     return parsed;
 }

@@ -114,6 +114,9 @@ private:
     std::unique_ptr<CLI::App> app;
     std::vector<OptionDeclaration> declarations;
 
+    // Where the options that choose the mode stand in `declarations`.
+    size_t helpIndex = 0, configIndex = 0, batchIndex = 0, suiteIndex = 0, evaluateIndex = 0;
+
     const OptionDeclaration* declarationNamed (const juce::String& name) const;
     void readConfigFile (const juce::String& name, std::vector<std::optional<std::vector<juce::String>>>& given) const;
 };

@@ -30,7 +30,8 @@ using ReadValue = std::function<void (CommandLineValues& values, const juce::Str
 struct OptionDeclaration
 {
     CLI::Option* option;
-    std::string name; // the long name, without dashes
+    juce::String name;           // the long name, without dashes
+    juce::StringArray spellings; // "-n", "--number": how a message may name it, the long one last
     OptionTakes takes;
     unsigned modes;
     bool repeats;
