@@ -201,6 +201,7 @@ namespace
               { "--config=" + path ("campaign.ini"), "--snr", "30", "-n", "12#" } },
             { { "-n", "5", "--mode", "spec", "--region", "europe", "--line-tone", "busy", "--dial-tone", "0.5" },
               { "-n", "5", "--mode", "2", "--region", "Europe", "--line-tone", " BUSY ", "--dial-tone", "5e-1" } },
+            { { "-n", "1", "--sample-rate", "44100", "--channels", "1" }, { "-n", "1", "--sample-rate", "44100.0", "--channels", "1e0" } },
             { { "-n", "12", "--tempo", "140", "--rate", "1/16", "--play-mode", "ping-pong" },
               { "-n", "12", "--tempo", "+140.0", "--rate", "6", "--play-mode", "PingPong" } },
         };

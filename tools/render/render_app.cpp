@@ -117,7 +117,7 @@ namespace
     juce::AudioBuffer<float> wholeRenderBuffer (const Renderer& renderer)
     {
         if (renderer.lengthInSamples() > std::numeric_limits<int>::max())
-            throw RenderError (exitUsage, "the render is too long for --snr, --break-ms, --interference and --codec, which hold all of it in memory");
+            usageError ("the render is too long for --snr, --break-ms, --interference and --codec, which hold all of it in memory");
         return juce::AudioBuffer<float> (renderer.numChannels(), (int) renderer.lengthInSamples());
     }
 
@@ -203,7 +203,7 @@ namespace
             if (options.verifyWithSpandsp)
             {
                 if (mono.size() > (size_t) std::numeric_limits<int>::max())
-                    throw RenderError (exitUsage, "the render is too long for spandsp's receiver");
+                    usageError ("the render is too long for spandsp's receiver");
                 const auto heard = telephony::SpandspDtmfReceiver().decode (mono.data(), (int) mono.size(), options.sampleRate);
                 if (! reportSecondOpinion (juce::String (heard), expected, out))
                     failedReceivers.add ("spandsp's");

@@ -81,14 +81,14 @@ double readDecimal (const juce::String& option, const juce::String& text, const 
 
 int readWhole (const juce::String& option, const juce::String& text, const ValueRange& range)
 {
+    // 44100.0 is a whole number written as a decimal; 8000.9 is no rate at all, and is not rounded to one.
     const auto s = text.trim();
-    if (! isWhole (s))
+    const auto decimal = isDecimal (s) ? std::strtod (s.toRawUTF8(), nullptr) : NAN;
+    if (! std::isfinite (decimal) || ! juce::exactlyEqual (std::trunc (decimal), decimal))
         usageError (option + " needs a whole number from " + describe (range) + ", not \"" + shownText (text) + "\"");
-    errno = 0;
-    const auto value = std::strtoll (s.toRawUTF8(), nullptr, 10);
-    if (errno == ERANGE || (double) value < range.min || (double) value > range.max)
+    if (decimal < range.min || decimal > range.max)
         outsideRange (option, s, range);
-    return (int) value;
+    return (int) decimal;
 }
 
 juce::int64 readSeed (const juce::String& option, const juce::String& text)

@@ -28,7 +28,8 @@ double readDecimal (const juce::String& option, const juce::String& text);
 /** A decimal number inside `range`. */
 double readDecimal (const juce::String& option, const juce::String& text, const ValueRange& range);
 
-/** A whole decimal number inside `range`: a fraction is refused, never rounded. */
+/** A whole decimal number inside `range` (written as 44100 or 44100.0): a
+    fraction is refused, never rounded. */
 int readWhole (const juce::String& option, const juce::String& text, const ValueRange& range);
 
 /** A whole number of 64 bits, decimal or hexadecimal after "0x" (a seed is an
