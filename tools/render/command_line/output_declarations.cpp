@@ -90,7 +90,7 @@ void declareOutputAndChecks (OptionDeclarations& declare)
     declare.value (
         "-o,--output", "FILE",
         "the audio file: WAV (.wav), or by its extension a raw telephone file: " + rawFiles()
-            + ". Another extension is refused unless --format says what to write. With --suite, DIR: the folder the suite goes to.",
+            + ", little-endian where a sample takes two bytes. Another extension is refused unless --format says what to write. With --suite, DIR: the folder the suite goes to.",
         [] (CommandLineValues& v, const juce::String&, const juce::String& value)
         { v.outputName = value; },
         OptionTakes::output,
