@@ -8,6 +8,7 @@
 #include <atomic>
 #include <memory>
 #include <optional>
+#include <string_view>
 
 #include "dsp/dial_tone.h"
 #include "dsp/line_chain.h"
@@ -39,6 +40,26 @@ struct FactoryProgram
     float saturationAmount;
     int bitDepthSteps;
     float stereoWidthPct;
+
+    /** The program's value of the parameter `id`; nullopt for one that programs leave alone. */
+    constexpr std::optional<float> valueOf (std::string_view id) const noexcept
+    {
+        if (id == params::outputGain)
+            return outputGain;
+        if (id == params::phoneFilterOn)
+            return phoneFilterOn ? 1.0f : 0.0f;
+        if (id == params::phoneFilterMix)
+            return phoneFilterMix;
+        if (id == params::noiseAmount)
+            return noiseAmount;
+        if (id == params::saturationAmount)
+            return saturationAmount;
+        if (id == params::bitDepthSteps)
+            return (float) bitDepthSteps;
+        if (id == params::stereoWidthPct)
+            return stereoWidthPct;
+        return std::nullopt;
+    }
 };
 
 inline constexpr int kNumPrograms = 4;
@@ -227,7 +248,6 @@ private:
     private:
         Processor& owner;
     };
-    using Smoothed = dsp::LineChain::Smoothed;
 
     //==============================================================================
     void initSynth();
@@ -239,16 +259,16 @@ private:
     /** Message thread: tells the host the delay of the codec the parameter chooses. */
     void updateLatency();
 
-    /** Snaps a smoothed copy to `value`; carried out by the audio thread (see HandOvers::snaps). */
-    void requestSmootherSnap (HandOvers::Glide slot, float value) noexcept;
+    /** Snaps the line's glide number `glide` to `value`; carried out by the audio thread (see HandOvers::snaps). */
+    void requestSmootherSnap (size_t glide, float value) noexcept;
     /** After a restore: every parameter reports exactly its restored value, and
         the smoothed copies jump to it. */
     void tellHostTheRestoredValues();
     /** LV2 only: has the wrapper send the host every parameter's value, changed or not. */
     void announceValuesToLv2Host();
+    /** Snaps every glide of the line to its parameter. */
     void snapSmoothersToParameters();
     void applySmootherSnaps() noexcept;
-    Smoothed& smootherFor (HandOvers::Glide slot) noexcept;
 
     // Programs: the values the sound needs at once, which either thread may set,
     // and the telling of the host, which only the message thread does.
@@ -301,11 +321,13 @@ private:
     sequencer::Arpeggiator::Settings arpeggiatorSettings() const noexcept;
 
     // The line's settings, read from the parameters (audio thread).
-    dsp::GlideValues glideTargets() const noexcept;
+    dsp::LineChain::GlideValues glideTargets() const noexcept;
+    /** What each glide falls back on: the current program's value, or the parameter's default. */
+    dsp::LineChain::GlideValues glideFallbacks() const noexcept;
     dsp::PhoneFilter::Frequencies phoneFilterFrequencies() const noexcept;
     dsp::LineChain::Settings lineSettings() const noexcept;
     /** A glide that fell back takes its parameter along, quietly. */
-    void keepFallbacks (const dsp::PerGlide<bool>& fellBack, const dsp::GlideValues& fallback) noexcept;
+    void keepFallbacks (const dsp::LineChain::PerGlide<bool>& fellBack, const dsp::LineChain::GlideValues& fallback) noexcept;
 
     //==============================================================================
     // Members, in the order in which they are built: each is described where it is used.
@@ -315,6 +337,8 @@ private:
 
     juce::AudioProcessorValueTreeState parameters;
     params::Views views { parameters };
+    // The parameters of the line's glides, in the order of dsp::LineChain::kGlides.
+    std::array<params::PlainValue, dsp::LineChain::kNumGlides> glidedParameters = params::bindEach (parameters, dsp::LineChain::kGlides);
 
     DtmfSynthesiser synth;
     std::array<DtmfVoice*, kNumVoices> voices {};

@@ -6,6 +6,7 @@ namespace
 {
     // Below the line's lowest gain, the output counts as silenced by mistake.
     constexpr float kSilentGain = dsp::OutputGain::kMinGain;
+    constexpr auto kGainGlide = dsp::LineChain::glideIndex (params::outputGain);
 
     // A host hears of a value only when it changes. Some hosts prepare a plug-in
     // before they restore its state and deliver what they were told to the
@@ -63,11 +64,9 @@ void Processor::applyProgramValues (int index) noexcept
     handOvers.currentProgram.store (index);
 
     // Heard at once: no ramp from the old program's values.
-    requestSmootherSnap (HandOvers::outputGain, row.outputGain);
-    requestSmootherSnap (HandOvers::phoneFilterMix, row.phoneFilterMix);
-    requestSmootherSnap (HandOvers::noise, row.noiseAmount);
-    requestSmootherSnap (HandOvers::saturation, row.saturationAmount);
-    requestSmootherSnap (HandOvers::stereoWidth, row.stereoWidthPct);
+    for (size_t i = 0; i < dsp::LineChain::kNumGlides; ++i)
+        if (const auto value = row.valueOf (dsp::LineChain::kGlides[i].paramId))
+            requestSmootherSnap (i, *value);
 
     auto& line = views.line;
     line.outputGain.set (row.outputGain);
@@ -114,7 +113,7 @@ void Processor::takeHandOvers() noexcept
     }
 
     // A gain that has slid to near silence brings the program back.
-    if (lineChain.glides().outputGain.getCurrentValue() < kSilentGain)
+    if (lineChain.glide (kGainGlide).getCurrentValue() < kSilentGain)
         applyProgramInBlock (currentProgramClamped());
 }
 

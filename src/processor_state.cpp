@@ -183,12 +183,8 @@ void Processor::announceValuesToLv2Host()
 
 void Processor::snapSmoothersToParameters()
 {
-    const auto& line = views.line;
-    requestSmootherSnap (HandOvers::outputGain, line.outputGain.get());
-    requestSmootherSnap (HandOvers::phoneFilterMix, line.filterMix.get());
-    requestSmootherSnap (HandOvers::noise, line.noise.get());
-    requestSmootherSnap (HandOvers::saturation, line.saturation.get());
-    requestSmootherSnap (HandOvers::stereoWidth, line.width.get());
+    for (size_t i = 0; i < dsp::LineChain::kNumGlides; ++i)
+        requestSmootherSnap (i, glidedParameters[i].plain());
 }
 
 void Processor::setStateInformation (const void* data, int sizeInBytes)

@@ -7,6 +7,7 @@ namespace velatone::dsp
 namespace
 {
     constexpr float kPassQ = 0.707f;
+    constexpr float kMinAudibleMix = 0.0001f;
     constexpr float kBandQ = 1.0f;
     // Room for the dry copy of a long block even when the host announced a short one.
     constexpr int kMinDrySamples = 8192;
@@ -129,6 +130,13 @@ void PhoneFilter::process (const juce::dsp::AudioBlock<float>& block, float mix)
             for (size_t i = 0; i < numSamples; ++i)
                 wet[i] = wet[i] * mix + dryChannel[i] * (1.0f - mix);
     }
+}
+
+void PhoneFilter::process (const juce::dsp::AudioBlock<float>& block, const Params& params) noexcept
+{
+    setFrequencies (params.hz);
+    if (params.on && params.mix > kMinAudibleMix)
+        process (block, params.mix);
 }
 
 void PhoneFilter::filterChannel (float* data, size_t numSamples, ChannelMemory& memory) const noexcept
