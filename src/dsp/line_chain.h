@@ -81,6 +81,21 @@ public:
         return values;
     }();
 
+    static_assert (
+        []
+        {
+            for (size_t i = 0; i < kNumGlides; ++i)
+            {
+                if (params::spec (kGlides[i].paramId).kind != params::Kind::real)
+                    return false;
+                for (size_t j = 0; j < i; ++j)
+                    if (std::string_view (kGlides[i].paramId) == kGlides[j].paramId)
+                        return false;
+            }
+            return true;
+        }(),
+        "a glide follows a real parameter that no other glide follows");
+
     /** The index of the glide that follows `paramId`; a parameter that no stage
         glides fails to compile where the index is a constant. */
     static constexpr size_t glideIndex (std::string_view paramId)
