@@ -7,7 +7,6 @@ namespace velatone::dsp
 namespace
 {
     constexpr float kPassQ = 0.707f;
-    constexpr float kMinAudibleMix = 0.0001f;
     constexpr float kBandQ = 1.0f;
     // Room for the dry copy of a long block even when the host announced a short one.
     constexpr int kMinDrySamples = 8192;

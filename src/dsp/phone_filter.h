@@ -16,6 +16,7 @@ class PhoneFilter
 {
 public:
     static constexpr int kMaxChannels = 2;
+    static constexpr float kMinAudibleMix = 0.0001f;
 
     /** Corner and centre frequencies, in Hz. */
     struct Frequencies
@@ -25,8 +26,8 @@ public:
         float bandPass = params::defaults::phoneFilterBPFreq;
     };
 
-    /** The filter as a stage of the line: off, or at a mix at or below 0.0001,
-        it is not run and its memories wait where they were. */
+    /** The filter as a stage of the line: off, or at a mix at or below
+        kMinAudibleMix, it is not run and its memories wait where they were. */
     struct Params
     {
         bool on = params::defaults::phoneFilterOn;
