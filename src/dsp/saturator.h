@@ -5,7 +5,6 @@
 #include <juce_dsp/juce_dsp.h>
 
 #include <array>
-
 #include <memory>
 
 namespace velatone::dsp
