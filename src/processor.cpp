@@ -10,9 +10,10 @@ namespace velatone
 {
 namespace
 {
-    constexpr float kMinUsableGain = 0.0001f;
     // Below the line's lowest gain, the output counts as silenced by mistake.
     constexpr float kSilentGain = dsp::OutputGain::kMinGain;
+    constexpr auto kGainGlide = dsp::LineChain::glideIndex (params::outputGain);
+    constexpr auto kSaturationGlide = dsp::LineChain::glideIndex (params::saturationAmount);
     constexpr int kMaxOutputChannelsProcessed = 2;
 
 } // namespace
@@ -146,9 +147,9 @@ void Processor::prepareToPlay (double sampleRate, int maximumBlockSize)
 
     dialTone.prepare (spec);
     if (hosting == Hosting::offline)
-        lineChain.prepareWithoutSaturation (spec, phoneFilterFrequencies());
+        lineChain.prepareWithoutSaturation (spec, lineSettings());
     else
-        lineChain.prepare (spec, phoneFilterFrequencies());
+        lineChain.prepare (spec, lineSettings());
     codecInBlocks = views.line.codec.get();
     updateLatency();
 
@@ -164,9 +165,8 @@ void Processor::prepareToPlay (double sampleRate, int maximumBlockSize)
     // and every change of block size or sample rate, and the user's settings
     // must survive that. A silent gain is left to the block's near-silence rule.
     auto glides = glideTargets();
-    glides.outputGain = views.line.outputGain.get();
-    if (! (glides.outputGain > kMinUsableGain))
-        glides.outputGain = 0.0f;
+    if (auto& gain = glides[kGainGlide]; ! (gain > dsp::kMinUsableGain))
+        gain = 0.0f;
     lineChain.jumpTo (glides);
 
     programs.prepare();
@@ -181,7 +181,7 @@ void Processor::prepareDeferredSaturation()
     // glide gone bad, the near-silence rule) and any MIDI mapping.
     const auto sounds = [] (float amount)
     { return ! (amount <= 0.0f); };
-    const auto& glide = lineChain.glides().saturationAmount;
+    const auto& glide = lineChain.glide (kSaturationGlide);
     const auto canSound = sounds (views.line.saturation.get()) || sounds (glide.getCurrentValue()) || sounds (glide.getTargetValue())
                           || sounds (currentProgramRow().saturationAmount) || sounds (factoryProgram (views.program.get()).saturationAmount)
                           || programs.changeWaits() || ! midiLearn.mappings().empty();
@@ -222,7 +222,7 @@ void Processor::takeHandOvers() noexcept
         applySmootherSnaps();
 
     // A gain that has slid to near silence brings the program back.
-    if (lineChain.glides().outputGain.getCurrentValue() < kSilentGain)
+    if (lineChain.glide (kGainGlide).getCurrentValue() < kSilentGain)
     {
         programs.applyInBlock (programs.current());
         applySmootherSnaps();
@@ -273,9 +273,9 @@ void Processor::renderLine (juce::AudioBuffer<float>& buffer)
     dialTone.setTone (views.line.lineTone.get(), views.line.region.get());
     dialTone.process (buffer, views.line.dialTone.get());
     const auto line = lineSettings();
-    if (line.codec != codecInBlocks)
+    if (const auto codec = line.of<dsp::CodecStage>().codec; codec != codecInBlocks)
     {
-        codecInBlocks = line.codec;
+        codecInBlocks = codec;
         handOvers.latencyChanged.raise();
     }
     keepFallbacks (lineChain.process (buffer, line), line.fallback);

@@ -8,6 +8,7 @@
 #include <atomic>
 #include <memory>
 #include <optional>
+#include <string_view>
 
 #include "dsp/dial_tone.h"
 #include "dsp/line_chain.h"
@@ -221,7 +222,6 @@ private:
     private:
         Processor& owner;
     };
-    using Smoothed = dsp::LineChain::Smoothed;
 
     //==============================================================================
     void initSynth();
@@ -231,12 +231,11 @@ private:
     /** Message thread: tells the host the delay of the codec the parameter chooses. */
     void updateLatency();
 
-    /** Snaps a smoothed copy to `value`; carried out by the audio thread (see HandOvers::snaps). */
-    void requestSmootherSnap (HandOvers::Glide slot, float value) noexcept;
-    /** The smoothed copies jump to their parameters' values at the next block. */
+    /** Snaps the line's glide number `glide` to `value`; carried out by the audio thread (see HandOvers::snaps). */
+    void requestSmootherSnap (size_t glide, float value) noexcept;
+    /** The line's glides jump to their parameters' values at the next block. */
     void snapSmoothersToParameters();
     void applySmootherSnaps() noexcept;
-    Smoothed& smootherFor (HandOvers::Glide slot) noexcept;
 
     /** Block start: repairs, snaps, and every program that waits (MIDI, a fresh
         instance, one chosen on the message thread, the near-silence rule). */
@@ -272,11 +271,13 @@ private:
     void syncActivePatternSlot();
 
     // The line's settings, read from the parameters (audio thread).
-    dsp::GlideValues glideTargets() const noexcept;
+    dsp::LineChain::GlideValues glideTargets() const noexcept;
+    /** What each glide falls back on: the current program's value, or the parameter's default. */
+    dsp::LineChain::GlideValues glideFallbacks() const noexcept;
     dsp::PhoneFilter::Frequencies phoneFilterFrequencies() const noexcept;
     dsp::LineChain::Settings lineSettings() const noexcept;
     /** A glide that fell back takes its parameter along, quietly. */
-    void keepFallbacks (const dsp::PerGlide<bool>& fellBack, const dsp::GlideValues& fallback) noexcept;
+    void keepFallbacks (const dsp::LineChain::PerGlide<bool>& fellBack, const dsp::LineChain::GlideValues& fallback) noexcept;
 
     //==============================================================================
     // Members, in the order in which they are built: each is described where it is used.
@@ -289,6 +290,8 @@ private:
     HostNotifier host { parameters, handOvers };
     ProgramBank programs { views, handOvers, host, [this]
                            { snapSmoothersToParameters(); } };
+    // The parameters of the line's glides, in the order of dsp::LineChain::kGlides.
+    std::array<params::PlainValue, dsp::LineChain::kNumGlides> glidedParameters = params::bindEach (parameters, dsp::LineChain::kGlides);
 
     DtmfSynthesiser synth;
     std::array<DtmfVoice*, kNumVoices> voices {};

@@ -1,8 +1,12 @@
 #pragma once
 
+#include "parameters.h"
+
 #include <algorithm>
 #include <array>
 #include <cstddef>
+#include <optional>
+#include <string_view>
 
 namespace velatone
 {
@@ -17,6 +21,26 @@ struct FactoryProgram
     float saturationAmount;
     int bitDepthSteps;
     float stereoWidthPct;
+
+    /** The program's value of the parameter `id`; nullopt for one that programs leave alone. */
+    constexpr std::optional<float> valueOf (std::string_view id) const noexcept
+    {
+        if (id == params::outputGain)
+            return outputGain;
+        if (id == params::phoneFilterOn)
+            return phoneFilterOn ? 1.0f : 0.0f;
+        if (id == params::phoneFilterMix)
+            return phoneFilterMix;
+        if (id == params::noiseAmount)
+            return noiseAmount;
+        if (id == params::saturationAmount)
+            return saturationAmount;
+        if (id == params::bitDepthSteps)
+            return (float) bitDepthSteps;
+        if (id == params::stereoWidthPct)
+            return stereoWidthPct;
+        return std::nullopt;
+    }
 };
 
 inline constexpr int kNumPrograms = 4;

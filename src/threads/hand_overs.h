@@ -1,6 +1,7 @@
 #pragma once
 
 #include "dtmf_keys.h"
+#include "parameters.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_core/juce_core.h>
@@ -170,17 +171,6 @@ struct HandOvers
         float value = 0.0f;
     };
 
-    // The line's smoothed copies that a program or a repair may snap at once.
-    enum Glide
-    {
-        outputGain,
-        phoneFilterMix,
-        noise,
-        saturation,
-        stereoWidth,
-        numGlides
-    };
-
     // Editor -> block: the on-screen keys' presses and releases. One writer (the
     // message thread), one reader (the block). Full: the press is dropped; the
     // editor's key queue holds far more than a hand can play between two blocks.
@@ -210,10 +200,11 @@ struct HandOvers
     // that the host must make up for.
     HandOverFlag latencyChanged;
 
-    // Message thread -> block: a new value for a smoothed copy, to jump to at the
-    // start of the next block (the copies belong to the block). A newer value
-    // replaces one that waits.
-    std::array<HandOverSlot<float>, numGlides> snaps;
+    // Message thread -> block: a new value for a parameter's smoothed copy, by
+    // the parameter's index, to jump to at the start of the next block (the
+    // copies belong to the block). A newer value replaces one that waits. Only
+    // the slots of parameters that glide are ever used.
+    std::array<HandOverSlot<float>, params::count> snaps;
 
     // Message thread -> block: a fresh instance, neither prepared nor restored,
     // takes its program's values in its first block.
