@@ -10,7 +10,7 @@ want=(
     libgl-dev libjpeg-dev libpng-dev zlib1g-dev libsndfile1-dev
     ladspa-sdk lv2-dev
     libgtest-dev libgmock-dev libbenchmark-dev
-    libspandsp-dev libsoxr-dev libpcap-dev
+    libspandsp-dev libsoxr-dev libpcap-dev libcli11-dev
     clang-22 libclang-rt-22-dev llvm-22
     clang-format-14
     xvfb xauth

@@ -8,8 +8,10 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <array>
 #include <atomic>
 #include <type_traits>
+#include <utility>
 
 // The audio thread's view of the parameters: for every parameter a typed
 // reference to the plain value that the tree keeps at one address for its whole
@@ -75,6 +77,17 @@ public:
 
     void set (T newValue) noexcept { setPlain (static_cast<float> (newValue)); }
 };
+
+/** The plain value of each row's parameter (`rows[i].paramId`), in the rows' order. */
+template <typename Row, size_t size>
+std::array<PlainValue, size> bindEach (juce::AudioProcessorValueTreeState& tree, const std::array<Row, size>& rows)
+{
+    return [&]<size_t... i> (std::index_sequence<i...>)
+    {
+        return std::array<PlainValue, size> { PlainValue { tree, spec (rows[i].paramId) }... };
+    }
+    (std::make_index_sequence<size> {});
+}
 
 /** The view type that suits a kind of parameter. */
 template <typename T>

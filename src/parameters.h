@@ -1,5 +1,6 @@
 #pragma once
 
+#include "sequencer/play_modes.h"
 #include "sequencer/rates.h"
 
 #include <array>
@@ -76,23 +77,31 @@ struct Spec
     int version = 1; // the release that added it, for the host's parameter ID
 };
 
+namespace detail
+{
+    /** The names of a table of choices that some part of the instrument owns. */
+    template <typename Choice, size_t size>
+    constexpr std::array<const char*, size> namesOf (const std::array<Choice, size>& choices)
+    {
+        std::array<const char*, size> names {};
+        for (size_t i = 0; i < size; ++i)
+            names[i] = choices[i].name;
+        return names;
+    }
+} // namespace detail
+
 namespace labels
 {
     inline constexpr std::array<const char*, 3> toneMode { "Hold", "OneShot", "Spec" };
-    inline constexpr std::array<const char*, 4> arpPlayMode { "Forward", "Reverse", "PingPong", "Random" };
     inline constexpr std::array<const char*, 2> arpRetrigMode { "None", "KeyDown" };
     inline constexpr std::array<const char*, 4> programSelect { "0", "1", "2", "3" };
     inline constexpr std::array<const char*, 4> lineTone { "Dial", "Ringback", "Busy", "Reorder" };
     inline constexpr std::array<const char*, 3> toneRegion { "North America", "United Kingdom", "Europe" };
     // UTF-8, in the order of telephony::Codec.
     inline constexpr std::array<const char*, 5> lineCodec { "Off", "\xce\xbc-law", "A-law", "G.726", "GSM" };
-    inline constexpr auto arpRateDivision = []
-    {
-        std::array<const char*, sequencer::kRates.size()> names {};
-        for (size_t i = 0; i < names.size(); ++i)
-            names[i] = sequencer::kRates[i].name;
-        return names;
-    }();
+    // The sequencer's own tables, whose order is the choices' order.
+    inline constexpr auto arpRateDivision = detail::namesOf (sequencer::kRates);
+    inline constexpr auto arpPlayMode = detail::namesOf (sequencer::kPlayModes);
 } // namespace labels
 
 namespace detail

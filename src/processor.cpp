@@ -10,7 +10,10 @@ namespace velatone
 {
 namespace
 {
-    constexpr float kMinUsableGain = 0.0001f;
+    // Below the line's lowest gain, the output counts as silenced by mistake.
+    constexpr float kSilentGain = dsp::OutputGain::kMinGain;
+    constexpr auto kGainGlide = dsp::LineChain::glideIndex (params::outputGain);
+    constexpr auto kSaturationGlide = dsp::LineChain::glideIndex (params::saturationAmount);
     constexpr int kMaxOutputChannelsProcessed = 2;
 
 } // namespace
@@ -24,8 +27,6 @@ Processor::Processor (Hosting h)
     initSynth();
 
     setArpPhoneNumberInternal (patterns::kDefaultNumber, 0, nullptr);
-
-    std::copy (kFactoryPrograms.begin(), kFactoryPrograms.end(), factoryPrograms.begin());
 
     if (hosting == Hosting::live)
         handOverWatcher.emplace (
@@ -112,6 +113,16 @@ int Processor::midiChannel() const noexcept
 }
 
 //==============================================================================
+int Processor::getNumPrograms() { return kNumPrograms; }
+int Processor::getCurrentProgram() { return programs.current(); }
+void Processor::setCurrentProgram (int index) { programs.choose (index, false); }
+const juce::String Processor::getProgramName (int index) { return factoryProgram (index).name; }
+void Processor::changeProgramName (int, const juce::String&) {}
+
+void Processor::getStateInformation (juce::MemoryBlock& destData) { savedState.write (destData); }
+void Processor::setStateInformation (const void* data, int sizeInBytes) { savedState.restore (data, sizeInBytes); }
+
+//==============================================================================
 void Processor::prepareToPlay (double sampleRate, int maximumBlockSize)
 {
     if (! (sampleRate > 0.0) || ! std::isfinite (sampleRate))
@@ -123,7 +134,7 @@ void Processor::prepareToPlay (double sampleRate, int maximumBlockSize)
     // The key queue is left as it is: the editor may be writing to it right now,
     // and a release waiting in it must still end its tone.
 
-    handOvers.currentProgram.store (views.program.get());
+    programs.adoptSelected();
 
     const juce::dsp::ProcessSpec spec { sampleRate, (juce::uint32) maximumBlockSize, (juce::uint32) kMaxOutputChannelsProcessed };
 
@@ -136,9 +147,9 @@ void Processor::prepareToPlay (double sampleRate, int maximumBlockSize)
 
     dialTone.prepare (spec);
     if (hosting == Hosting::offline)
-        lineChain.prepareWithoutSaturation (spec, phoneFilterFrequencies());
+        lineChain.prepareWithoutSaturation (spec, lineSettings());
     else
-        lineChain.prepare (spec, phoneFilterFrequencies());
+        lineChain.prepare (spec, lineSettings());
     codecInBlocks = views.line.codec.get();
     updateLatency();
 
@@ -154,22 +165,13 @@ void Processor::prepareToPlay (double sampleRate, int maximumBlockSize)
     // and every change of block size or sample rate, and the user's settings
     // must survive that. A silent gain is left to the block's near-silence rule.
     auto glides = glideTargets();
-    glides.outputGain = views.line.outputGain.get();
-    if (! (glides.outputGain > kMinUsableGain))
-        glides.outputGain = 0.0f;
+    if (auto& gain = glides[kGainGlide]; ! (gain > dsp::kMinUsableGain))
+        gain = 0.0f;
     lineChain.jumpTo (glides);
 
-    // Only a fresh instance, which no state has been restored into, takes its
-    // program's values here.
-    if (! handOvers.programsInitialised.load())
-    {
-        applyProgramChange (handOvers.currentProgram.load(), true);
-        handOvers.programsInitialised.store (true);
-        handOvers.applyProgramInFirstBlock.store (false);
-    }
-    applyQueuedProgramChange();
+    programs.prepare();
     applySmootherSnaps();
-    announceValuesToLv2Host();
+    host.announceToLv2Host();
 }
 
 void Processor::prepareDeferredSaturation()
@@ -179,11 +181,10 @@ void Processor::prepareDeferredSaturation()
     // glide gone bad, the near-silence rule) and any MIDI mapping.
     const auto sounds = [] (float amount)
     { return ! (amount <= 0.0f); };
-    const auto& glide = lineChain.glides().saturationAmount;
-    const auto selected = juce::jlimit (0, kNumPrograms - 1, views.program.get());
+    const auto& glide = lineChain.glide (kSaturationGlide);
     const auto canSound = sounds (views.line.saturation.get()) || sounds (glide.getCurrentValue()) || sounds (glide.getTargetValue())
-                          || sounds (currentProgramRow().saturationAmount) || sounds (factoryPrograms[(size_t) selected].saturationAmount)
-                          || handOvers.program.isWaiting() || ! midiLearn.mappings().empty();
+                          || sounds (currentProgramRow().saturationAmount) || sounds (factoryProgram (views.program.get()).saturationAmount)
+                          || programs.changeWaits() || ! midiLearn.mappings().empty();
     if (canSound)
         lineChain.prepareSaturation();
 }
@@ -210,6 +211,22 @@ void Processor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer
     if (hosting == Hosting::live) // only an editor looks at the scope
         scopeRing.capture (buffer);
     publish();
+}
+
+void Processor::takeHandOvers() noexcept
+{
+    sanitizeParameters (false);
+    applySmootherSnaps();
+
+    if (programs.applyWaitingInBlock())
+        applySmootherSnaps();
+
+    // A gain that has slid to near silence brings the program back.
+    if (lineChain.glide (kGainGlide).getCurrentValue() < kSilentGain)
+    {
+        programs.applyInBlock (programs.current());
+        applySmootherSnaps();
+    }
 }
 
 void Processor::readParameters()
@@ -256,9 +273,9 @@ void Processor::renderLine (juce::AudioBuffer<float>& buffer)
     dialTone.setTone (views.line.lineTone.get(), views.line.region.get());
     dialTone.process (buffer, views.line.dialTone.get());
     const auto line = lineSettings();
-    if (line.codec != codecInBlocks)
+    if (const auto codec = line.of<dsp::CodecStage>().codec; codec != codecInBlocks)
     {
-        codecInBlocks = line.codec;
+        codecInBlocks = codec;
         handOvers.latencyChanged.raise();
     }
     keepFallbacks (lineChain.process (buffer, line), line.fallback);
@@ -280,12 +297,9 @@ bool Processor::audioThreadRequestsPending() const noexcept
 
 void Processor::deliverAudioThreadRequests()
 {
-    applyQueuedProgramChange();
+    programs.takeWaitingChange();
     dialToneDisabler.handleAsyncUpdate();
-    applyQueuedParamUpdates();
-
-    if (handOvers.hostSync.take())
-        tellHostTheAudioThreadsValues();
+    host.deliver();
     if (handOvers.latencyChanged.take())
         updateLatency();
 }

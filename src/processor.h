@@ -8,6 +8,7 @@
 #include <atomic>
 #include <memory>
 #include <optional>
+#include <string_view>
 
 #include "dsp/dial_tone.h"
 #include "dsp/line_chain.h"
@@ -18,37 +19,18 @@
 #include "midi/learn.h"
 #include "midi/note_scheduler.h"
 #include "parameter_views.h"
+#include "programs/factory_programs.h"
+#include "programs/program_bank.h"
 #include "sequencer/arpeggiator.h"
 #include "sequencer/pattern_store.h"
 #include "sequencer/patterns.h"
+#include "state/saved_state.h"
 #include "threads/hand_over_watcher.h"
 #include "threads/hand_overs.h"
+#include "threads/host_notifier.h"
 
 namespace velatone
 {
-
-//==============================================================================
-/** One row of the factory program table: the seven line-effect values a program sets. */
-struct FactoryProgram
-{
-    const char* name;
-    float outputGain;
-    bool phoneFilterOn;
-    float phoneFilterMix;
-    float noiseAmount;
-    float saturationAmount;
-    int bitDepthSteps;
-    float stereoWidthPct;
-};
-
-inline constexpr int kNumPrograms = 4;
-
-inline constexpr std::array<FactoryProgram, kNumPrograms> kFactoryPrograms { {
-    { "Clean", 0.8f, false, 1.0f, 0.0f, 0.0f, 16, 100.0f },
-    { "Phone Line", 0.85f, true, 1.0f, 0.02f, 0.1f, 14, 90.0f },
-    { "Lo-Fi", 0.9f, true, 1.0f, 0.05f, 0.5f, 10, 80.0f },
-    { "Wide", 1.0f, false, 1.0f, 0.01f, 0.15f, 16, 160.0f },
-} };
 
 //==============================================================================
 /** The Velatone instrument: DTMF keys from MIDI, the keypad or the sequencer,
@@ -167,6 +149,9 @@ public:
     int getActiveSlot() const noexcept { return handOvers.activeSlot.load(); }
     /** A copy of a slot as the message thread sees it. */
     ArpSlot getArpSlot (int slot) const;
+    /** What the sequencer plays by, as the parameters stand now (any thread):
+        what an offline renderer times a pass of the pattern with. */
+    sequencer::Arpeggiator::Settings arpeggiatorSettings() const noexcept;
 
     /** Copies the last 2048 output samples (mono), oldest first, into `out`; silence offline. */
     void getScopeSnapshot (std::vector<float>& out) const;
@@ -182,12 +167,14 @@ public:
 
     /** Applies factory program `index` (clamped to 0..3) and tells the host; without
         force, the current program is left alone. Not for the audio thread. */
-    void applyProgramChange (int index, bool force);
+    void applyProgramChange (int index, bool force) { programs.choose (index, force); }
     /** Applies a program that arrived by MIDI and is still waiting for a block. */
-    void applyQueuedProgramChange();
+    void applyQueuedProgramChange() { programs.takeWaitingChange(); }
+    /** The programs in play: the current one, and whether a change waits. */
+    const ProgramBank& getPrograms() const noexcept { return programs; }
 
     //==============================================================================
-    // Parameter repair and the queue of parameter updates for the message thread.
+    // Parameter repair.
 
     void sanitizeParameters (bool notifyHost);
 
@@ -205,11 +192,19 @@ public:
     /** A copy of the mapping list, oldest first. */
     std::vector<MidiMapping> getMidiMappings() const { return midiLearn.mappings(); }
 
+    //==============================================================================
+    // The hand-overs from the audio thread (see HostNotifier).
+
     /** Audio thread: asks the message thread to set parameter `index` (normalised
         `value`) and tell the host; dropped when the queue is full. */
-    void enqueueParamUpdate (int index, float value) noexcept;
+    void enqueueParamUpdate (int index, float value) noexcept { host.queueChange (index, value); }
     /** Message thread: carries out the queued parameter changes. */
-    void applyQueuedParamUpdates();
+    void applyQueuedParamUpdates() { host.applyQueuedChanges(); }
+    /** True while something the blocks left waits for the message thread. */
+    bool audioThreadRequestsPending() const noexcept;
+    /** Carries out at once what the blocks left for the message thread, as the
+        hand-over watcher does when a block rings for it. */
+    void deliverAudioThreadRequests();
 
 private:
     friend class ProcessorInspector;
@@ -227,33 +222,21 @@ private:
     private:
         Processor& owner;
     };
-    using Smoothed = dsp::LineChain::Smoothed;
 
     //==============================================================================
     void initSynth();
     void refreshVoiceParams();
 
     void requestDialToneSwitchOff (bool onMessageThread);
-    bool audioThreadRequestsPending() const noexcept;
-    void deliverAudioThreadRequests();
     /** Message thread: tells the host the delay of the codec the parameter chooses. */
     void updateLatency();
 
-    /** Snaps a smoothed copy to `value`; carried out by the audio thread (see HandOvers::snaps). */
-    void requestSmootherSnap (HandOvers::Glide slot, float value) noexcept;
-    /** After a restore: every parameter reports exactly its restored value, and
-        the smoothed copies jump to it. */
-    void tellHostTheRestoredValues();
-    /** LV2 only: has the wrapper send the host every parameter's value, changed or not. */
-    void announceValuesToLv2Host();
+    /** Snaps the line's glide number `glide` to `value`; carried out by the audio thread (see HandOvers::snaps). */
+    void requestSmootherSnap (size_t glide, float value) noexcept;
+    /** The line's glides jump to their parameters' values at the next block. */
     void snapSmoothersToParameters();
     void applySmootherSnaps() noexcept;
-    Smoothed& smootherFor (HandOvers::Glide slot) noexcept;
 
-    // Programs: the values the sound needs at once, which either thread may set,
-    // and the telling of the host, which only the message thread does.
-    void applyProgramValues (int index) noexcept;
-    void applyProgramInBlock (int index) noexcept;
     /** Block start: repairs, snaps, and every program that waits (MIDI, a fresh
         instance, one chosen on the message thread, the near-silence rule). */
     void takeHandOvers() noexcept;
@@ -265,21 +248,10 @@ private:
     void renderVoices (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midiMessages);
     void renderLine (juce::AudioBuffer<float>& buffer);
     void publish();
-    void tellHostTheAudioThreadsValues();
 
-    int currentProgramClamped() const noexcept;
-    const FactoryProgram& currentProgramRow() const noexcept;
+    const FactoryProgram& currentProgramRow() const noexcept { return programs.currentRow(); }
     int midiChannel() const noexcept;
     int baseNote() const noexcept;
-
-    // MIDI learn and mappings.
-
-    // Saved state.
-    juce::ValueTree createParameterState();
-    juce::ValueTree createArpState() const;
-    juce::ValueTree createMappingState() const;
-    void restoreArpState (const juce::ValueTree& arp);
-    void restoreMappingState (const juce::ValueTree& mappings);
 
     // Event path (audio thread).
     void gatherKeyPresses();
@@ -294,18 +266,18 @@ private:
 
     // Patterns: the message side.
     void setArpPhoneNumberInternal (const juce::String& text, int slot, const juce::StringArray* velocities);
-    void setArpSlotLengthInternal (int slot, int length);
 
     // Sequencer (audio thread).
     void syncActivePatternSlot();
-    sequencer::Arpeggiator::Settings arpeggiatorSettings() const noexcept;
 
     // The line's settings, read from the parameters (audio thread).
-    dsp::GlideValues glideTargets() const noexcept;
+    dsp::LineChain::GlideValues glideTargets() const noexcept;
+    /** What each glide falls back on: the current program's value, or the parameter's default. */
+    dsp::LineChain::GlideValues glideFallbacks() const noexcept;
     dsp::PhoneFilter::Frequencies phoneFilterFrequencies() const noexcept;
     dsp::LineChain::Settings lineSettings() const noexcept;
     /** A glide that fell back takes its parameter along, quietly. */
-    void keepFallbacks (const dsp::PerGlide<bool>& fellBack, const dsp::GlideValues& fallback) noexcept;
+    void keepFallbacks (const dsp::LineChain::PerGlide<bool>& fellBack, const dsp::LineChain::GlideValues& fallback) noexcept;
 
     //==============================================================================
     // Members, in the order in which they are built: each is described where it is used.
@@ -315,6 +287,11 @@ private:
 
     juce::AudioProcessorValueTreeState parameters;
     params::Views views { parameters };
+    HostNotifier host { parameters, handOvers };
+    ProgramBank programs { views, handOvers, host, [this]
+                           { snapSmoothersToParameters(); } };
+    // The parameters of the line's glides, in the order of dsp::LineChain::kGlides.
+    std::array<params::PlainValue, dsp::LineChain::kNumGlides> glidedParameters = params::bindEach (parameters, dsp::LineChain::kGlides);
 
     DtmfSynthesiser synth;
     std::array<DtmfVoice*, kNumVoices> voices {};
@@ -351,7 +328,6 @@ private:
     float modWheelTarget = 1.0f;
     bool modWheelChanged = false;
 
-    std::array<FactoryProgram, kNumPrograms> factoryPrograms {};
     DialToneDisabler dialToneDisabler { *this };
     midi::MidiLearn midiLearn;
 
@@ -361,6 +337,12 @@ private:
 
     // In the standalone application, read from its settings as it starts.
     EditorScale editorScale { EditorScale::findStandaloneSettings() };
+
+    state::SavedState savedState { { parameters, patternStore, handOvers.activeSlot, midiLearn, editorScale, programs, host,
+                                     [this] (bool notifyHost)
+                                     { sanitizeParameters (notifyHost); },
+                                     [this]
+                                     { snapSmoothersToParameters(); } } };
 
     // Declared last, so it stops before anything it looks at goes away. Live only.
     std::optional<HandOverWatcher> handOverWatcher;

@@ -4,10 +4,23 @@ namespace velatone
 {
 // What the line's stages are set to, read from the parameters on the audio thread.
 
-dsp::GlideValues Processor::glideTargets() const noexcept
+dsp::LineChain::GlideValues Processor::glideTargets() const noexcept
 {
-    const auto& line = views.line;
-    return { line.outputGain.get(), line.filterMix.get(), line.noise.get(), line.saturation.get(), line.width.get() };
+    dsp::LineChain::GlideValues targets {};
+    for (size_t i = 0; i < targets.size(); ++i)
+        targets[i] = glidedParameters[i].plain();
+    return targets;
+}
+
+dsp::LineChain::GlideValues Processor::glideFallbacks() const noexcept
+{
+    const auto& program = currentProgramRow();
+
+    auto fallbacks = dsp::LineChain::kDefaultGlides;
+    for (size_t i = 0; i < fallbacks.size(); ++i)
+        if (const auto value = program.valueOf (dsp::LineChain::kGlides[i].paramId))
+            fallbacks[i] = *value;
+    return fallbacks;
 }
 
 dsp::PhoneFilter::Frequencies Processor::phoneFilterFrequencies() const noexcept
@@ -18,35 +31,24 @@ dsp::PhoneFilter::Frequencies Processor::phoneFilterFrequencies() const noexcept
 
 dsp::LineChain::Settings Processor::lineSettings() const noexcept
 {
-    // A glide that went bad falls back on the current program.
-    const auto& program = currentProgramRow();
-
     dsp::LineChain::Settings settings;
-    settings.phoneFilterOn = views.line.filterOn.get();
-    settings.phoneFilterHz = phoneFilterFrequencies();
-    settings.bitDepthSteps = views.line.bitDepth.get();
-    settings.codec = views.line.codec.get();
+    auto& filter = settings.of<dsp::PhoneFilter>();
+    filter.on = views.line.filterOn.get();
+    filter.hz = phoneFilterFrequencies();
+    settings.of<dsp::BitDepth>().bits = views.line.bitDepth.get();
+    settings.of<dsp::CodecStage>().codec = views.line.codec.get();
     if (modWheelChanged)
-        settings.modWheel = modWheelTarget;
-    settings.fallback = { program.outputGain, program.phoneFilterMix, program.noiseAmount,
-                          program.saturationAmount, program.stereoWidthPct };
+        settings.of<dsp::OutputGain>().modWheel = modWheelTarget;
+    // A glide that went bad falls back on the current program.
+    settings.fallback = glideFallbacks();
     return settings;
 }
 
-void Processor::keepFallbacks (const dsp::PerGlide<bool>& fellBack, const dsp::GlideValues& fallback) noexcept
+void Processor::keepFallbacks (const dsp::LineChain::PerGlide<bool>& fellBack, const dsp::LineChain::GlideValues& fallback) noexcept
 {
-    auto keep = [] (bool fell, params::View<float>& parameter, float value)
-    {
-        if (fell)
-            parameter.set (value);
-    };
-
-    auto& line = views.line;
-    keep (fellBack.outputGain, line.outputGain, fallback.outputGain);
-    keep (fellBack.phoneFilterMix, line.filterMix, fallback.phoneFilterMix);
-    keep (fellBack.noiseAmount, line.noise, fallback.noiseAmount);
-    keep (fellBack.saturationAmount, line.saturation, fallback.saturationAmount);
-    keep (fellBack.stereoWidthPct, line.width, fallback.stereoWidthPct);
+    for (size_t i = 0; i < fellBack.size(); ++i)
+        if (fellBack[i])
+            glidedParameters[i].setPlain (fallback[i]);
 }
 
 void Processor::getScopeSnapshot (std::vector<float>& out) const { scopeRing.copyTo (out); }

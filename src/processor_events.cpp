@@ -99,7 +99,7 @@ void Processor::respondToPlayedEvents (const EventList& timeOrdered)
         if (m.isProgramChange())
         {
             // Applied by the next block or by the message thread's poll, whichever comes first.
-            handOvers.program.put (juce::jlimit (0, kNumPrograms - 1, m.getProgramChangeNumber()));
+            programs.queueFromMidi (m.getProgramChangeNumber());
         }
         else if (m.isController())
         {
@@ -181,8 +181,7 @@ void Processor::DialToneDisabler::handleAsyncUpdate()
     if (! owner.handOvers.dialToneOff.take())
         return;
 
-    if (auto* param = owner.parameters.getParameter (params::dialToneOn))
-        param->setValueNotifyingHost (0.0f);
+    owner.host.set (params::dialToneOn, 0.0f);
 }
 
 } // namespace velatone

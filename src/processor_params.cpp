@@ -2,11 +2,14 @@
 
 #include <cmath>
 #include <limits>
+#include <optional>
 
 namespace velatone
 {
 namespace
 {
+    constexpr int kOutputGainIndex = params::indexOf (params::outputGain);
+
     std::unique_ptr<juce::RangedAudioParameter> makeParameter (const params::Spec& row)
     {
         const juce::ParameterID id { row.id, row.version };
@@ -40,40 +43,22 @@ juce::AudioProcessorValueTreeState::ParameterLayout Processor::createParams()
 //==============================================================================
 void Processor::sanitizeParameters (bool notifyHost)
 {
-    const auto& fallback = currentProgramRow();
-
     // Through the bound views: the audio thread never looks a parameter up by name.
-    struct Repair
+    auto repair = [this, notifyHost] (params::PlainValue& parameter, float fallback, std::optional<size_t> glide)
     {
-        params::PlainValue& value;
-        float fallback;
-        int smoothed; // a HandOvers::Glide, or -1
-    };
-
-    const std::array<Repair, 6> repairs { {
-        { views.line.outputGain, fallback.outputGain, HandOvers::outputGain },
-        { views.line.filterMix, fallback.phoneFilterMix, HandOvers::phoneFilterMix },
-        { views.line.noise, fallback.noiseAmount, HandOvers::noise },
-        { views.line.saturation, fallback.saturationAmount, HandOvers::saturation },
-        { views.line.bitDepth, (float) fallback.bitDepthSteps, -1 },
-        { views.line.width, fallback.stereoWidthPct, HandOvers::stereoWidth },
-    } };
-
-    for (const auto& r : repairs)
-    {
-        const auto& row = r.value.row();
+        const auto& row = parameter.row();
         // A gain of zero is never meant: it is what a broken host or state leaves.
-        const auto minimum = &r.value == &views.line.outputGain ? dsp::OutputGain::kMinGain : row.min;
+        const auto minimum = parameter.index() == kOutputGainIndex ? dsp::OutputGain::kMinGain : row.min;
 
-        const auto value = r.value.plain();
+        const auto value = parameter.plain();
         if (std::isfinite (value) && value >= minimum && value <= row.max)
-            continue;
+            return;
 
-        const auto repaired = r.fallback < minimum ? minimum : std::min (r.fallback, row.max);
+        const auto repaired = fallback < minimum ? minimum : std::min (fallback, row.max);
 
-        auto* param = dynamic_cast<juce::RangedAudioParameter*> (getParameters()[r.value.index()]);
+        auto* param = dynamic_cast<juce::RangedAudioParameter*> (getParameters()[parameter.index()]);
         if (param == nullptr)
-            continue;
+            return;
 
         const auto normalised = juce::jlimit (0.0f, 1.0f, param->convertTo0to1 (repaired));
         if (notifyHost)
@@ -81,59 +66,36 @@ void Processor::sanitizeParameters (bool notifyHost)
         else
             param->setValue (normalised);
 
-        if (r.smoothed >= 0)
-            requestSmootherSnap ((HandOvers::Glide) r.smoothed, repaired);
+        if (glide.has_value())
+            requestSmootherSnap (*glide, repaired);
 
-        r.value.setPlain (repaired);
-    }
+        parameter.setPlain (repaired);
+    };
+
+    // Every glide of the line, and the bit depth.
+    const auto fallbacks = glideFallbacks();
+    for (size_t i = 0; i < dsp::LineChain::kNumGlides; ++i)
+        repair (glidedParameters[i], fallbacks[i], i);
+    repair (views.line.bitDepth, (float) currentProgramRow().bitDepthSteps, std::nullopt);
 }
 
 //==============================================================================
-void Processor::requestSmootherSnap (HandOvers::Glide slot, float value) noexcept
+void Processor::snapSmoothersToParameters()
 {
-    handOvers.snaps[(size_t) slot].put (value);
+    for (size_t i = 0; i < dsp::LineChain::kNumGlides; ++i)
+        requestSmootherSnap (i, glidedParameters[i].plain());
+}
+
+void Processor::requestSmootherSnap (size_t glide, float value) noexcept
+{
+    handOvers.snaps[(size_t) glidedParameters[glide].index()].put (value);
 }
 
 void Processor::applySmootherSnaps() noexcept
 {
-    for (int i = 0; i < HandOvers::numGlides; ++i)
-    {
-        if (const auto value = handOvers.snaps[(size_t) i].take())
-            smootherFor ((HandOvers::Glide) i).setCurrentAndTargetValue (*value);
-    }
-}
-
-Processor::Smoothed& Processor::smootherFor (HandOvers::Glide slot) noexcept
-{
-    auto& glides = lineChain.glides();
-    switch (slot)
-    {
-        case HandOvers::phoneFilterMix: return glides.phoneFilterMix;
-        case HandOvers::noise: return glides.noiseAmount;
-        case HandOvers::saturation: return glides.saturationAmount;
-        case HandOvers::stereoWidth: return glides.stereoWidthPct;
-        case HandOvers::outputGain:
-        case HandOvers::numGlides:
-        default: return glides.outputGain;
-    }
-}
-
-//==============================================================================
-void Processor::enqueueParamUpdate (int index, float value) noexcept
-{
-    if (index < 0 || index >= params::count)
-        return;
-
-    handOvers.parameterChanges.push ({ index, juce::jlimit (0.0f, 1.0f, value) });
-    // No trigger from here: the message thread's poll drains the queue.
-}
-
-void Processor::applyQueuedParamUpdates()
-{
-    handOvers.parameterChanges.drain ([this] (const HandOvers::ParameterChange& change)
-                                      {
-                                          if (auto* param = getParameters()[change.index])
-                                              param->setValueNotifyingHost (change.value); });
+    for (size_t i = 0; i < dsp::LineChain::kNumGlides; ++i)
+        if (const auto value = handOvers.snaps[(size_t) glidedParameters[i].index()].take())
+            lineChain.glide (i).setCurrentAndTargetValue (*value);
 }
 
 } // namespace velatone

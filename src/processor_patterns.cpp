@@ -38,11 +38,6 @@ int Processor::parseDigitToKeyIndex (juce::juce_wchar c) const
     return patterns::parseDigitToKeyIndex (c);
 }
 
-void Processor::setArpSlotLengthInternal (int slot, int length)
-{
-    patternStore.setLength (slot, length);
-}
-
 ArpSlot Processor::getArpSlot (int slot) const
 {
     return patternStore.slot (slot);
@@ -56,14 +51,12 @@ int Processor::getArpStepIndex() const
 void Processor::startArpRecording()
 {
     // The audio thread copies the switch from the parameter at every block.
-    if (auto* param = parameters.getParameter (params::arpRecord))
-        param->setValueNotifyingHost (1.0f);
+    host.set (params::arpRecord, 1.0f);
 }
 
 void Processor::stopArpRecording()
 {
-    if (auto* param = parameters.getParameter (params::arpRecord))
-        param->setValueNotifyingHost (0.0f);
+    host.set (params::arpRecord, 0.0f);
 }
 
 //==============================================================================
@@ -93,7 +86,7 @@ void Processor::syncActivePatternSlot()
         // the old slot's, and a host that restores or re-sends its values would
         // impose that length.
         views.sequencer.length.set (newLength);
-        handOvers.hostSync.raise();
+        host.queueBlockValues();
         return;
     }
 

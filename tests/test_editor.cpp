@@ -60,6 +60,8 @@ namespace
         { "bitDepthKnob", { 914, 320, 64, 64 } },
         { "widthLabel", { 1090, 298, 90, 16 } },
         { "widthKnob", { 1090, 320, 64, 64 } },
+        { "codecLabel", { 994, 298, 80, 16 } },
+        { "codecDropdown", { 994, 320, 80, 24 } },
         { "arpHeader", { 32, 446, 200, 20 } },
         { "gateValueLabel", { 48, 478, 64, 16 } },
         { "gateKnob", { 48, 500, 64, 64 } },
@@ -195,6 +197,7 @@ TEST_F (EditorTest, ControlsCarryTheirTextsItemsAndRanges)
     EXPECT_EQ (control<StyledDropdown> ("retrigDropdown").comboBox.getItemText (1), "Key Down");
 
     auto& programBox = control<juce::ComboBox> ("programBox");
+    EXPECT_EQ (programBox.getTooltip(), "Select factory preset (Clean / Phone Line / Lo-Fi / Wide)");
     ASSERT_EQ (programBox.getNumItems(), processor->getNumPrograms());
     for (int i = 0; i < programBox.getNumItems(); ++i)
     {
@@ -227,7 +230,7 @@ TEST_F (EditorTest, EveryRowOfTheControlTableMakesItsControl)
         auto& handle = handleOf (widget);
         EXPECT_TRUE (widget.isVisible());
         EXPECT_NE (widget.getParentComponent(), editor.get()) << "on a panel";
-        EXPECT_EQ (dynamic_cast<juce::TooltipClient&> (handle).getTooltip(), row.tooltip);
+        EXPECT_EQ (dynamic_cast<juce::TooltipClient&> (handle).getTooltip(), tooltipOf (row));
 
         auto* caption = dynamic_cast<juce::Label*> (findWithId (*editor, captionIdOf (row)));
         const auto captionIsLabel = row.captionStyle != CaptionStyle::none && row.captionStyle != CaptionStyle::onWidget;
@@ -235,7 +238,7 @@ TEST_F (EditorTest, EveryRowOfTheControlTableMakesItsControl)
         if (caption != nullptr)
         {
             EXPECT_EQ (caption->getText(), row.caption);
-            EXPECT_EQ (caption->getTooltip(), row.captionTooltip != nullptr ? row.captionTooltip : row.tooltip);
+            EXPECT_EQ (caption->getTooltip(), row.captionTooltip != nullptr ? row.captionTooltip : tooltipOf (row));
             EXPECT_EQ (caption->getParentComponent(), widget.getParentComponent());
         }
         EXPECT_EQ (captionDrawnBy (widget), row.captionStyle == CaptionStyle::onWidget ? row.caption : "");

@@ -37,7 +37,7 @@ namespace
             setPlainValue ("arpPatternSlot", (float) slot);
             block();
             // The audio thread leaves the telling of the host to the message thread's poll.
-            ProcessorInspector::deliverHandOvers (*processor);
+            processor->deliverAudioThreadRequests();
         }
 
         /** What the length control shows, read back through its normalised value. */
@@ -325,7 +325,7 @@ TEST_F (PatternTest, SwitchingSlotsKeepsEachSlotsLengthAndRestarts)
     const auto after = run (12000);
     EXPECT_EQ (after.notes(), (Lines { "on 74 @0", "off 74 @5999" }));
     EXPECT_EQ (processor->getActiveSlot(), 2);
-    ProcessorInspector::deliverHandOvers (*processor);
+    processor->deliverAudioThreadRequests();
     EXPECT_FLOAT_EQ (shownLength(), 5.0f);
 }
 // The store's hand-over in both directions: the audio side plays an edit only

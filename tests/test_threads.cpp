@@ -238,6 +238,46 @@ TEST_F (ProcessorTest, AProgramChosenWhilePlayingStaysChosen)
     audio.join();
     EXPECT_EQ (reverted, 0) << "programs switched back by the audio thread";
 }
+
+// Telling the host may lock or allocate, so a block never does it: every value
+// the audio thread sets or asks for reaches the host through the message thread.
+TEST_F (ProcessorTest, EveryChangeABlockMakesIsToldByTheMessageThread)
+{
+    prepare();
+    renderBlock();
+    setPlainValue ("dialToneOn", 1.0f);
+    setPlainValue ("arpPatternLength", 12.0f);
+    processor->beginMidiLearn ("noiseAmount");
+    renderBlock();
+    // A slot change brings the new slot's length along.
+    setPlainValue ("arpPatternSlot", 3.0f);
+
+    HostListener host;
+    processor->addListener (&host);
+    const std::vector<std::vector<juce::MidiMessage>> blocks {
+        { juce::MidiMessage::controllerEvent (1, 7, 0) }, // learned
+        { juce::MidiMessage::controllerEvent (1, 7, 127), juce::MidiMessage::controllerEvent (1, 71, 20),
+          juce::MidiMessage::controllerEvent (1, 74, 90), juce::MidiMessage::programChange (1, 2),
+          juce::MidiMessage::noteOn (1, 60, 1.0f) },
+        {},
+    };
+    for (const auto& messages : blocks)
+    {
+        juce::MidiBuffer midi;
+        for (const auto& m : messages)
+            midi.addEvent (m, 0);
+        renderBlock (midi);
+    }
+    EXPECT_TRUE (host.changes.empty()) << "a block told the host " << host.changes.size() << " changes";
+
+    processor->deliverAudioThreadRequests();
+    processor->removeListener (&host);
+    for (const auto* id : { "noiseAmount", "phoneFilterMix", "saturationAmount", "programSelect", "bitDepthSteps",
+                            "dialToneOn", "arpPatternLength" })
+        EXPECT_TRUE (host.sawParameter (*processor, id)) << id;
+    EXPECT_FLOAT_EQ (plainValue ("arpPatternLength"), 8.0f);
+    EXPECT_FLOAT_EQ (plainValue ("dialToneOn"), 0.0f);
+}
 } // namespace velatone::test
 
 namespace velatone::test

@@ -26,7 +26,13 @@ class CodecStage
 public:
     static constexpr int kMaxChannels = 2;
 
+    struct Params
+    {
+        telephony::Codec codec = telephony::Codec::none;
+    };
+
     void prepare (double sampleRate, int numChannels);
+    void prepare (const juce::dsp::ProcessSpec& spec) { prepare (spec.sampleRate, (int) spec.numChannels); }
     void reset() noexcept;
 
     /** Switches to `codec` (a change starts it from silence); `none` passes the block untouched. */
@@ -38,6 +44,11 @@ public:
     int latencySamples() const noexcept { return latencySamples (current, rate); }
 
     void process (const juce::dsp::AudioBlock<float>& block) noexcept;
+    void process (const juce::dsp::AudioBlock<float>& block, const Params& params) noexcept
+    {
+        setCodec (params.codec);
+        process (block);
+    }
 
 private:
     struct Channel

@@ -6,18 +6,6 @@ namespace velatone::dsp
 {
 namespace
 {
-    constexpr double kGainRampSeconds = 0.02;
-    constexpr double kEffectRampSeconds = 0.05;
-    constexpr float kMinUsableGain = 0.0001f;
-    constexpr float kMinUsableValue = -0.01f;
-    constexpr float kEffectThreshold = 0.0001f;
-
-    /** A ramp of a whole number of samples. */
-    double rampSeconds (double seconds, double sampleRate) noexcept
-    {
-        return std::floor (seconds * sampleRate) / sampleRate;
-    }
-
     /** The glide's value for the coming piece: one that is not finite or not
         above `floor` goes to the fallback, and says so. */
     float usable (LinearSmoothed& glide, float floor, float fallback, bool& fellBack) noexcept
@@ -43,87 +31,93 @@ namespace
         return true;
     }
 
-    template <typename Function>
-    void forEach (PerGlide<LinearSmoothed>& glides, Function&& function)
+    /** The noise takes the chain's source; every other stage starts on its own. */
+    template <typename Stage>
+    Stage makeStage (juce::Random& noiseSource)
     {
-        for (auto* g : { &glides.outputGain, &glides.phoneFilterMix, &glides.noiseAmount, &glides.saturationAmount, &glides.stereoWidthPct })
-            function (*g);
+        if constexpr (std::is_constructible_v<Stage, juce::Random&>)
+            return Stage { noiseSource };
+        else
+            return Stage {};
     }
 
-    template <typename Function>
-    void forEach (PerGlide<LinearSmoothed>& glides, const GlideValues& values, Function&& function)
+    template <typename... Stage>
+    std::tuple<Stage...> makeStages (std::tuple<Stage...>*, juce::Random& noiseSource)
     {
-        function (glides.outputGain, values.outputGain);
-        function (glides.phoneFilterMix, values.phoneFilterMix);
-        function (glides.noiseAmount, values.noiseAmount);
-        function (glides.saturationAmount, values.saturationAmount);
-        function (glides.stereoWidthPct, values.stereoWidthPct);
+        return { makeStage<Stage> (noiseSource)... };
+    }
+
+    /** Where the glides of the stage at `index` start in LineChain::kGlides. */
+    template <typename Stages, size_t index>
+    constexpr size_t firstGlideOf() noexcept
+    {
+        return []<size_t... before> (std::index_sequence<before...>)
+        {
+            return (detail::glidesOf<std::tuple_element_t<before, Stages>>().size() + ... + size_t { 0 });
+        }
+        (std::make_index_sequence<index> {});
     }
 } // namespace
 
-LineChain::LineChain (juce::Random& noiseSource) noexcept
-    : glide { Smoothed { kDefaultGlides.outputGain }, Smoothed { kDefaultGlides.phoneFilterMix },
-              Smoothed { kDefaultGlides.noiseAmount }, Smoothed { kDefaultGlides.saturationAmount },
-              Smoothed { kDefaultGlides.stereoWidthPct } }
-    , noise (noiseSource)
+LineChain::LineChain (juce::Random& noiseSource)
+    : stages (makeStages ((Stages*) nullptr, noiseSource))
 {
+    jumpTo (kDefaultGlides);
 }
 
-void LineChain::prepare (const juce::dsp::ProcessSpec& spec, const PhoneFilter::Frequencies& hz)
+void LineChain::prepare (const juce::dsp::ProcessSpec& spec, const Settings& settings)
 {
-    prepareWithoutSaturation (spec, hz);
-    prepareSaturation();
+    std::get<Saturator> (stages).deferOversampler (false);
+    prepareStages (spec, settings);
 }
 
-void LineChain::prepareSaturation()
+void LineChain::prepareWithoutSaturation (const juce::dsp::ProcessSpec& spec, const Settings& settings)
 {
-    if (! saturator.isPrepared() && preparedSpec.maximumBlockSize > 0)
-        saturator.prepare (preparedSpec);
+    std::get<Saturator> (stages).deferOversampler (true);
+    prepareStages (spec, settings);
 }
 
-void LineChain::prepareWithoutSaturation (const juce::dsp::ProcessSpec& spec, const PhoneFilter::Frequencies& hz)
+void LineChain::prepareSaturation() { std::get<Saturator> (stages).prepareOversampler(); }
+
+void LineChain::prepareStages (const juce::dsp::ProcessSpec& spec, const Settings& settings)
 {
-    phoneFilter.prepare (spec, hz);
-    saturator.release();
-    codec.prepare (spec.sampleRate, (int) spec.numChannels);
+    forEachStage ([&] (auto index)
+                  {
+                      auto& stage = std::get<index> (stages);
+                      const auto& params = std::get<index> (settings.stages);
+                      if constexpr (requires { stage.prepare (spec, params); })
+                          stage.prepare (spec, params);
+                      else
+                          stage.prepare (spec); });
     preparedSpec = spec;
 
-    const auto gainRamp = rampSeconds (kGainRampSeconds, spec.sampleRate);
-    const auto effectRamp = rampSeconds (kEffectRampSeconds, spec.sampleRate);
-    glide.outputGain.reset (spec.sampleRate, gainRamp);
-    outputGain.prepare (spec.sampleRate, gainRamp);
-    glide.phoneFilterMix.reset (spec.sampleRate, effectRamp);
-    glide.noiseAmount.reset (spec.sampleRate, effectRamp);
-    glide.saturationAmount.reset (spec.sampleRate, effectRamp);
-    glide.stereoWidthPct.reset (spec.sampleRate, effectRamp);
+    for (size_t i = 0; i < kNumGlides; ++i)
+        glides[i].reset (spec.sampleRate, wholeSamplesRamp (kGlides[i].rampSeconds, spec.sampleRate));
 }
 
 void LineChain::reset() noexcept
 {
-    phoneFilter.reset();
-    saturator.reset();
-    codec.reset();
-    outputGain.reset();
-    forEach (glide, [] (Smoothed& g)
-             { g.setCurrentAndTargetValue (g.getTargetValue()); });
+    forEachStage ([this] (auto index)
+                  { std::get<index> (stages).reset(); });
+    for (auto& g : glides)
+        g.setCurrentAndTargetValue (g.getTargetValue());
 }
 
 void LineChain::setTargets (const GlideValues& targets) noexcept
 {
-    forEach (glide, targets, [] (Smoothed& g, float target)
-             { g.setTargetValue (target); });
+    for (size_t i = 0; i < kNumGlides; ++i)
+        glides[i].setTargetValue (targets[i]);
 }
 
 void LineChain::jumpTo (const GlideValues& values) noexcept
 {
-    forEach (glide, values, [] (Smoothed& g, float value)
-             { g.setCurrentAndTargetValue (value); });
+    for (size_t i = 0; i < kNumGlides; ++i)
+        glides[i].setCurrentAndTargetValue (values[i]);
 }
 
-PerGlide<bool> LineChain::process (const juce::dsp::AudioBlock<float>& block, const Settings& settings) noexcept
+LineChain::PerGlide<bool> LineChain::process (const juce::dsp::AudioBlock<float>& block, const Settings& settings) noexcept
 {
     PerGlide<bool> fellBack {};
-    phoneFilter.setFrequencies (settings.phoneFilterHz);
 
     const auto numSamples = block.getNumSamples();
     const auto piece = preparedSpec.maximumBlockSize > 0 ? (size_t) preparedSpec.maximumBlockSize : numSamples;
@@ -142,26 +136,18 @@ PerGlide<bool> LineChain::process (const juce::dsp::AudioBlock<float>& block, co
 
 void LineChain::processPiece (const juce::dsp::AudioBlock<float>& block, const Settings& settings, PerGlide<bool>& fellBack) noexcept
 {
-    const auto& fallback = settings.fallback;
-    const auto gain = usable (glide.outputGain, kMinUsableGain, fallback.outputGain, fellBack.outputGain);
-    const auto mix = usable (glide.phoneFilterMix, kMinUsableValue, fallback.phoneFilterMix, fellBack.phoneFilterMix);
-    const auto noiseAmount = usable (glide.noiseAmount, kMinUsableValue, fallback.noiseAmount, fellBack.noiseAmount);
-    const auto saturation = usable (glide.saturationAmount, kMinUsableValue, fallback.saturationAmount, fellBack.saturationAmount);
-    const auto width = usable (glide.stereoWidthPct, kMinUsableValue, fallback.stereoWidthPct, fellBack.stereoWidthPct);
-
-    if (settings.modWheel.has_value())
-        outputGain.setModWheel (*settings.modWheel);
-    const auto modWheel = outputGain.currentModWheel();
-
-    noise.process (block, noiseAmount);
-    saturator.process (block, saturation);
-    if (settings.phoneFilterOn && mix > kEffectThreshold)
-        phoneFilter.process (block, mix);
-    bitDepth.process (block, settings.bitDepthSteps);
-    codec.setCodec (settings.codec);
-    codec.process (block);
-    StereoWidth::process (block, width);
-    outputGain.process (block, gain, modWheel);
+    // Each stage runs on one value of each of its glides for the whole piece.
+    forEachStage ([&] (auto index)
+                  {
+                      using Stage = std::tuple_element_t<index, Stages>;
+                      auto params = std::get<index> (settings.stages);
+                      auto g = firstGlideOf<Stages, index>();
+                      for (const auto& glided : detail::glidesOf<Stage>())
+                      {
+                          params.*glided.value = usable (glides[g], glided.spec.floor, settings.fallback[g], fellBack[g]);
+                          ++g;
+                      }
+                      std::get<index> (stages).process (block, params); });
 
     if (! isFinite (block))
     {
@@ -170,8 +156,12 @@ void LineChain::processPiece (const juce::dsp::AudioBlock<float>& block, const S
     }
 
     const auto numSamples = (int) block.getNumSamples();
-    forEach (glide, [numSamples] (Smoothed& g)
-             { g.skip (numSamples); });
-    outputGain.skip (numSamples);
+    for (auto& g : glides)
+        g.skip (numSamples);
+    forEachStage ([this, numSamples] (auto index)
+                  {
+                      auto& stage = std::get<index> (stages);
+                      if constexpr (requires { stage.advance (numSamples); })
+                          stage.advance (numSamples); });
 }
 } // namespace velatone::dsp

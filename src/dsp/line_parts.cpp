@@ -20,8 +20,9 @@ namespace
     }
 } // namespace
 
-void Noise::process (const juce::dsp::AudioBlock<float>& block, float amount) noexcept
+void Noise::process (const juce::dsp::AudioBlock<float>& block, const Params& params) noexcept
 {
+    const auto amount = params.amount;
     if (! (amount > kThreshold))
         return;
 
@@ -34,9 +35,9 @@ void Noise::process (const juce::dsp::AudioBlock<float>& block, float amount) no
 }
 
 //==============================================================================
-void BitDepth::process (const juce::dsp::AudioBlock<float>& block, int bits) noexcept
+void BitDepth::process (const juce::dsp::AudioBlock<float>& block, const Params& params) noexcept
 {
-    bits = std::min (bits, kMaxBits);
+    auto bits = std::min (params.bits, kMaxBits);
     if (bits < 2)
         bits = 1;
 
@@ -58,11 +59,12 @@ void BitDepth::process (const juce::dsp::AudioBlock<float>& block, int bits) noe
 }
 
 //==============================================================================
-void StereoWidth::process (const juce::dsp::AudioBlock<float>& block, float widthPct) noexcept
+void StereoWidth::process (const juce::dsp::AudioBlock<float>& block, const Params& params) noexcept
 {
     if (block.getNumChannels() < 2)
         return;
 
+    const auto widthPct = params.widthPct;
     const auto k = widthPct < 0.0f ? 0.0f : std::min (widthPct, kMaxPct) / 100.0f;
     auto* left = block.getChannelPointer (0);
     auto* right = block.getChannelPointer (1);
@@ -77,9 +79,9 @@ void StereoWidth::process (const juce::dsp::AudioBlock<float>& block, float widt
 }
 
 //==============================================================================
-void OutputGain::prepare (double sampleRate, double rampSeconds) noexcept
+void OutputGain::prepare (const juce::dsp::ProcessSpec& spec) noexcept
 {
-    wheel.reset (sampleRate, rampSeconds);
+    wheel.reset (spec.sampleRate, wholeSamplesRamp (kGainRampSeconds, spec.sampleRate));
     reset();
 }
 
@@ -95,9 +97,13 @@ float OutputGain::currentModWheel() noexcept
     return kWheelAtRest;
 }
 
-void OutputGain::process (const juce::dsp::AudioBlock<float>& block, float gain, float modWheel) noexcept
+void OutputGain::process (const juce::dsp::AudioBlock<float>& block, const Params& params) noexcept
 {
-    const auto total = juce::jlimit (kMinGain, kMaxGain, juce::jlimit (kMinGain, kMaxGain, gain) * modWheel);
+    if (params.modWheel.has_value())
+        wheel.setTargetValue (*params.modWheel);
+    const auto modWheel = currentModWheel();
+
+    const auto total = juce::jlimit (kMinGain, kMaxGain, juce::jlimit (kMinGain, kMaxGain, params.gain) * modWheel);
     if (! std::isfinite (total))
     {
         block.clear();

@@ -1,15 +1,27 @@
 #pragma once
 
+#include "glide.h"
+
 #include <juce_dsp/juce_dsp.h>
+
+#include <array>
+#include <optional>
+
+// The line's small stages. Each has the chain's shape: prepare, reset, and
+// process with its own Params; what glides is listed in its kGlides.
 
 namespace velatone::dsp
 {
-using LinearSmoothed = juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear>;
-
 /** Line hiss: uniform noise of the given amplitude added to every channel. */
 class Noise
 {
 public:
+    struct Params
+    {
+        float amount = params::defaults::noiseAmount; // at or below 0.0001 adds nothing and draws nothing
+    };
+    static constexpr std::array kGlides { Glided<Params> { { params::noiseAmount, kEffectRampSeconds, kMinUsableAmount }, &Params::amount } };
+
     /** Draws from `source`, which the owner may also use elsewhere: the draws
         run channel by channel, sample by sample, so a seeded source renders
         the same noise every time. */
@@ -18,8 +30,9 @@ public:
     {
     }
 
-    /** An amount at or below 0.0001 adds nothing and draws nothing. */
-    void process (const juce::dsp::AudioBlock<float>& block, float amount) noexcept;
+    void prepare (const juce::dsp::ProcessSpec&) noexcept {}
+    void reset() noexcept {}
+    void process (const juce::dsp::AudioBlock<float>& block, const Params& params) noexcept;
 
 private:
     juce::Random& random;
@@ -33,8 +46,14 @@ class BitDepth
 public:
     static constexpr int kMaxBits = 24;
 
-    /** `bits` is limited to 1..24. */
-    void process (const juce::dsp::AudioBlock<float>& block, int bits) noexcept;
+    struct Params
+    {
+        int bits = params::defaults::bitDepthSteps; // limited to 1..24
+    };
+
+    void prepare (const juce::dsp::ProcessSpec&) noexcept {}
+    void reset() noexcept {}
+    void process (const juce::dsp::AudioBlock<float>& block, const Params& params) noexcept;
 
 private:
     int stepBits = -1;
@@ -44,11 +63,20 @@ private:
 //==============================================================================
 /** Mid/side width of a stereo pair: 0 % is mono, 100 % leaves it alone, up to
     200 % doubles the side signal. A single channel passes untouched. */
-struct StereoWidth
+class StereoWidth
 {
+public:
     static constexpr float kMaxPct = 200.0f;
 
-    static void process (const juce::dsp::AudioBlock<float>& block, float widthPct) noexcept;
+    struct Params
+    {
+        float widthPct = params::defaults::stereoWidthPct;
+    };
+    static constexpr std::array kGlides { Glided<Params> { { params::stereoWidthPct, kEffectRampSeconds, kMinUsableAmount }, &Params::widthPct } };
+
+    void prepare (const juce::dsp::ProcessSpec&) noexcept {}
+    void reset() noexcept {}
+    void process (const juce::dsp::AudioBlock<float>& block, const Params& params) noexcept;
 };
 
 //==============================================================================
@@ -60,23 +88,28 @@ public:
     static constexpr float kMinGain = 0.05f;
     static constexpr float kMaxGain = 4.0f;
 
-    /** The wheel takes `rampSeconds` to reach a new position; it starts at rest. */
-    void prepare (double sampleRate, double rampSeconds) noexcept;
+    struct Params
+    {
+        float gain = params::defaults::outputGain;
+        std::optional<float> modWheel; // the wheel's new gain, in a block where it moved
+    };
+    static constexpr std::array kGlides { Glided<Params> { { params::outputGain, kGainRampSeconds, kMinUsableGain }, &Params::gain } };
+
+    /** The wheel glides as fast as the gain; it starts at rest. */
+    void prepare (const juce::dsp::ProcessSpec& spec) noexcept;
     /** Returns the wheel to its rest position, at once. */
     void reset() noexcept;
 
-    void setModWheel (float gain) noexcept { wheel.setTargetValue (gain); }
-
-    /** The wheel's gain for the coming block; one that went bad (not finite or
-        at zero) is brought back to the rest position. */
-    float currentModWheel() noexcept;
-
-    void process (const juce::dsp::AudioBlock<float>& block, float gain, float modWheel) noexcept;
+    /** A wheel's glide that went bad (not finite or at zero) is brought back to
+        the rest position. */
+    void process (const juce::dsp::AudioBlock<float>& block, const Params& params) noexcept;
 
     /** Moves the wheel's glide on, once the block has been processed. */
-    void skip (int numSamples) noexcept { wheel.skip (numSamples); }
+    void advance (int numSamples) noexcept { wheel.skip (numSamples); }
 
 private:
+    float currentModWheel() noexcept;
+
     LinearSmoothed wheel { 1.0f };
 };
 } // namespace velatone::dsp

@@ -131,6 +131,13 @@ void PhoneFilter::process (const juce::dsp::AudioBlock<float>& block, float mix)
     }
 }
 
+void PhoneFilter::process (const juce::dsp::AudioBlock<float>& block, const Params& params) noexcept
+{
+    setFrequencies (params.hz);
+    if (params.on && params.mix > kMinAudibleMix)
+        process (block, params.mix);
+}
+
 void PhoneFilter::filterChannel (float* data, size_t numSamples, ChannelMemory& memory) const noexcept
 {
     // The three sections run in one pass: each sample goes through all three

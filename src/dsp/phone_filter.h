@@ -1,6 +1,6 @@
 #pragma once
 
-#include "parameters.h"
+#include "glide.h"
 
 #include <juce_dsp/juce_dsp.h>
 
@@ -16,6 +16,7 @@ class PhoneFilter
 {
 public:
     static constexpr int kMaxChannels = 2;
+    static constexpr float kMinAudibleMix = 0.0001f;
 
     /** Corner and centre frequencies, in Hz. */
     struct Frequencies
@@ -25,10 +26,21 @@ public:
         float bandPass = params::defaults::phoneFilterBPFreq;
     };
 
+    /** The filter as a stage of the line: off, or at a mix at or below
+        kMinAudibleMix, it is not run and its memories wait where they were. */
+    struct Params
+    {
+        bool on = params::defaults::phoneFilterOn;
+        float mix = params::defaults::phoneFilterMix;
+        Frequencies hz;
+    };
+    static constexpr std::array kGlides { Glided<Params> { { params::phoneFilterMix, kEffectRampSeconds, kMinUsableAmount }, &Params::mix } };
+
     /** Allocates. A frequency that does not fit below half the sample rate is
         replaced by its default, limited to fit, so that the filter works at
         every rate a host may use (8 kHz telephony included). */
     void prepare (const juce::dsp::ProcessSpec& spec, const Frequencies& hz);
+    void prepare (const juce::dsp::ProcessSpec& spec, const Params& params) { prepare (spec, params.hz); }
 
     /** Clears the filters' memories. */
     void reset() noexcept;
@@ -40,6 +52,8 @@ public:
 
     /** Filters the first two channels; `mix` is the filtered share. */
     void process (const juce::dsp::AudioBlock<float>& block, float mix) noexcept;
+    /** Follows the frequencies, and filters when on. */
+    void process (const juce::dsp::AudioBlock<float>& block, const Params& params) noexcept;
 
 private:
     // High-pass, low-pass and band-pass, in the order the signal passes them.

@@ -30,6 +30,18 @@ namespace
 
 void Saturator::prepare (const juce::dsp::ProcessSpec& spec)
 {
+    preparedSpec = spec;
+    release();
+    if (! deferred)
+        prepareOversampler();
+}
+
+void Saturator::prepareOversampler()
+{
+    if (isPrepared() || preparedSpec.maximumBlockSize == 0)
+        return;
+
+    const auto& spec = preparedSpec;
     oversampledChannels = spec.numChannels;
     oversampler = std::make_unique<juce::dsp::Oversampling<float>> (
         oversampledChannels, kOversamplingFactorLog2,
@@ -50,8 +62,9 @@ void Saturator::reset() noexcept
         oversampler->reset();
 }
 
-void Saturator::process (const juce::dsp::AudioBlock<float>& block, float amount) noexcept
+void Saturator::process (const juce::dsp::AudioBlock<float>& block, const Params& params) noexcept
 {
+    const auto amount = params.amount;
     if (! (amount > kThreshold) || ! std::isfinite (amount))
         return;
 

@@ -1,7 +1,10 @@
 #pragma once
 
+#include "glide.h"
+
 #include <juce_dsp/juce_dsp.h>
 
+#include <array>
 #include <memory>
 
 namespace velatone::dsp
@@ -14,20 +17,35 @@ namespace velatone::dsp
 class Saturator
 {
 public:
+    struct Params
+    {
+        float amount = params::defaults::saturationAmount; // at or below 0.0001 leaves the block untouched
+    };
+    static constexpr std::array kGlides { Glided<Params> { { params::saturationAmount, kEffectRampSeconds, kMinUsableAmount }, &Params::amount } };
+
     /** Allocates the oversampler for up to spec.numChannels channels of
-        spec.maximumBlockSize samples. */
+        spec.maximumBlockSize samples, unless it is deferred. */
     void prepare (const juce::dsp::ProcessSpec& spec);
-    /** Frees the oversampler, for a chain that prepares it later or never. */
-    void release() noexcept;
+    /** From the next prepare() on, leaves the oversampler out (and frees one
+        that exists) until prepareOversampler(), for a chain that builds it
+        later or never. */
+    void deferOversampler (bool shouldDefer) noexcept { deferred = shouldDefer; }
+    /** Builds the deferred oversampler for the last prepared size; does nothing
+        when it exists or before the first preparation. */
+    void prepareOversampler();
     bool isPrepared() const noexcept { return oversampler != nullptr; }
     void reset() noexcept;
 
-    /** Shapes the block; an amount at or below 0.0001 leaves it untouched.
-        Before preparation the shape is applied at the block's own rate. */
-    void process (const juce::dsp::AudioBlock<float>& block, float amount) noexcept;
+    /** Shapes the block. Before the oversampler exists the shape is applied at
+        the block's own rate, which is not the plug-in's sound. */
+    void process (const juce::dsp::AudioBlock<float>& block, const Params& params) noexcept;
 
 private:
+    void release() noexcept;
+
     std::unique_ptr<juce::dsp::Oversampling<float>> oversampler;
     size_t oversampledChannels = 0;
+    juce::dsp::ProcessSpec preparedSpec {}; // maximumBlockSize is 0 until prepared
+    bool deferred = false;
 };
 } // namespace velatone::dsp

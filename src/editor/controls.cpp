@@ -46,11 +46,31 @@ namespace
         box.setColour (juce::ComboBox::outlineColourId, juce::Colour (palette::kDropdownOutline));
     }
 
+    /** The text a dropdown shows for its parameter's choice `label`. */
+    juce::String itemText (const ControlRow& row, const juce::String& label)
+    {
+        for (const auto& text : row.itemTexts)
+            if (text.choice != nullptr && label == juce::String::fromUTF8 (text.choice))
+                return juce::String::fromUTF8 (text.shown);
+        return label;
+    }
+
+    /** One item for each of the parameter's choices, in the order the attachment maps them. */
+    void fillWithChoices (juce::ComboBox& box, const ControlRow& row, juce::AudioProcessorValueTreeState& state)
+    {
+        auto* choice = dynamic_cast<juce::AudioParameterChoice*> (state.getParameter (row.paramId));
+        jassert (choice != nullptr); // a dropdown row for a parameter that is no choice
+        if (choice == nullptr)
+            return;
+        for (const auto& label : choice->choices)
+            box.addItem (itemText (row, label), box.getNumItems() + 1);
+    }
+
     /** Gives `c` its widget and binds `handle`, the widget's working part, to the row's parameter. */
     template <typename Attachment, typename Widget, typename Handle>
     void bind (Control& c, std::unique_ptr<Widget> widget, Handle& handle, juce::AudioProcessorValueTreeState& state)
     {
-        handle.setTooltip (c.row->tooltip);
+        handle.setTooltip (tooltipOf (*c.row));
         c.handle = &handle;
         c.tooltipHolder = &handle;
         c.widget = std::move (widget);
@@ -92,9 +112,7 @@ namespace
             {
                 auto dropdown = std::make_unique<StyledDropdown>();
                 auto& box = dropdown->comboBox;
-                for (const auto* item : row.items)
-                    if (item != nullptr)
-                        box.addItem (juce::String::fromUTF8 (item), box.getNumItems() + 1);
+                fillWithChoices (box, row, state);
                 bind<Control::ComboBoxAttachment> (c, std::move (dropdown), box, state);
                 break;
             }
@@ -136,8 +154,8 @@ namespace
         }
 
         auto label = std::make_unique<juce::Label>();
-        styleLabel (*label, row.caption, row.captionTooltip != nullptr ? row.captionTooltip : row.tooltip, height,
-                    justification);
+        styleLabel (*label, row.caption, row.captionTooltip != nullptr ? juce::String (row.captionTooltip) : tooltipOf (row),
+                    height, justification);
         label->setComponentID (captionIdOf (row));
         return label;
     }
@@ -152,6 +170,16 @@ juce::String widgetIdOf (const ControlRow& row)
 juce::String captionIdOf (const ControlRow& row)
 {
     return juce::String (row.name) + "Label";
+}
+
+juce::String tooltipOf (const ControlRow& row)
+{
+    if (row.kind != ControlKind::programList)
+        return row.tooltip;
+    juce::StringArray names;
+    for (const auto& program : kFactoryPrograms)
+        names.add (program.name);
+    return juce::String (row.tooltip) + " (" + names.joinIntoString (" / ") + ")";
 }
 
 //==============================================================================

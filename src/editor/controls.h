@@ -40,6 +40,10 @@ struct Control
 juce::String widgetIdOf (const ControlRow& row);
 juce::String captionIdOf (const ControlRow& row);
 
+/** The tooltip of a row's widget, and of its caption unless the row gives the caption
+    its own: the row's text, which for a program list goes on to name the programs. */
+juce::String tooltipOf (const ControlRow& row);
+
 //==============================================================================
 /** The editor's parameter controls, one for each row of kControlRows, made in one
     pass: each row's widget, its caption, its attachment and, where the row is

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <array>
+
 /** The editor's geometry in px: the one home of the numbers that place the panels
     and the controls on them. Positions inside a panel count from its inner area,
     the panel less kPanelInset on every side.
@@ -80,19 +82,23 @@ namespace effects
     inline constexpr int kFirstCaptionY = 36;
     inline constexpr int kToggleWidth = 80;
     inline constexpr int kToggleHeight = 24;
-    inline constexpr int kPhoneFilterCaptionWidth = 100;
-    inline constexpr int kDialToneCaptionWidth = 90;
-    /** The dial-tone switch counts from the panel's edge, not its inner area. */
-    inline constexpr int kDialToneX = 132;
+    /** The switches' left edges, by column, from the panel's edge rather than its inner area. */
+    inline constexpr std::array<int, 2> kSwitchX { kPanelInset, 132 };
+    /** Their captions, by column, are wider than the switches. */
+    inline constexpr std::array<int, 2> kSwitchCaptionWidths { 100, 90 };
     /** The knob grid is centred on the whole panel width. */
     inline constexpr int kKnobGridWidth = 272;
     inline constexpr int kKnobStep = 88;
     inline constexpr int kKnobRowGap = 24;
-    inline constexpr int kSaturationCaptionWidth = 80;
-    inline constexpr int kWidthCaptionWidth = 90;
-    /** The codec's dropdown, in the grid's free cell between the bit depth and the width. */
-    inline constexpr int kCodecWidth = 80;
-    inline constexpr int kCodecHeight = 24;
+    /** The captions of the grid's cells, by line and column: as wide as a knob, or
+        wider where their text needs it. */
+    inline constexpr std::array<std::array<int, 3>, 2> kGridCaptionWidths { {
+        { kKnobSize, kKnobSize, 80 },
+        { kKnobSize, kKnobSize, 90 },
+    } };
+    /** A dropdown in the grid, centred on its cell, its caption as wide as it. */
+    inline constexpr int kGridDropdownWidth = 80;
+    inline constexpr int kGridDropdownHeight = 24;
 } // namespace effects
 
 namespace arpeggiator

@@ -73,7 +73,7 @@ void MidiLearnMenus::refreshTooltips()
         if (! c.row->learnable)
             continue;
 
-        const juce::String base = c.row->tooltip;
+        const auto base = tooltipOf (*c.row);
         auto tooltip = base;
         Processor::MidiMapping m;
         if (processor.getMidiMappingForParam (c.row->paramId, m))

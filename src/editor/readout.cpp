@@ -27,9 +27,10 @@ std::optional<juce::String> Readout::update()
 }
 
 //==============================================================================
-ParameterDisplay::ParameterDisplay (juce::AudioProcessorValueTreeState& state, const char* paramId,
+ParameterDisplay::ParameterDisplay (juce::AudioProcessorValueTreeState& state, const char* shownParamId,
                                     Readout::Format format, const juce::String& tooltip)
-    : readout (state, paramId, format)
+    : paramId (shownParamId)
+    , readout (state, shownParamId, format)
 {
     tooltipText = tooltip;
 }

@@ -44,7 +44,11 @@ public:
     /** Shows the parameter's value if it moved. */
     void refresh();
 
+    /** The parameter shown, so that a layout can put the display with its control. */
+    const char* parameterId() const noexcept { return paramId; }
+
 private:
+    const char* paramId;
     Readout readout;
 };
 

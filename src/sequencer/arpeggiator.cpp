@@ -7,14 +7,12 @@ namespace velatone::sequencer
 namespace
 {
     constexpr double kTransportJumpBeats = 0.5;
-    constexpr double kSecondsPerMinute = 60.0;
 } // namespace
 
 void Arpeggiator::prepare (double newSampleRate) noexcept
 {
     sampleRate = newSampleRate;
-    samplesUntilNextStep = 0.0;
-    stepCounter = 0;
+    clock.restart();
     lastNote = -1;
     heldKeys.fill (false);
     heldKeyCount = 0;
@@ -24,11 +22,20 @@ void Arpeggiator::reset() noexcept
 {
     currentStep = -1;
     upcomingStep = -1;
-    samplesUntilNextStep = 0.0;
-    stepCounter = 0;
+    clock.restart();
     pingPongForward = true;
     lastNote = -1;
     publishedStepIndex.store (-1, std::memory_order_relaxed);
+}
+
+StepTiming Arpeggiator::timingOf (const Settings& settings, double bpm, double sampleRate) noexcept
+{
+    return { bpm, settings.beatsPerStep, settings.swingPct, settings.gatePct, sampleRate };
+}
+
+PassTiming Arpeggiator::firstPass (const Settings& settings, int numSteps, double sampleRate) noexcept
+{
+    return StepClock::pass (timingOf (settings, settings.tempoBpm, sampleRate), numSteps);
 }
 
 void Arpeggiator::keyPressed (int note) noexcept
@@ -147,7 +154,7 @@ void Arpeggiator::process (const ArpSlot& slot, juce::AudioPlayHead* playHead, c
         if (lastNote >= 0)
         {
             endNote (0, channel, events);
-            samplesUntilNextStep = 0.0;
+            clock.stepNow();
         }
         return;
     }
@@ -162,28 +169,19 @@ void Arpeggiator::process (const ArpSlot& slot, juce::AudioPlayHead* playHead, c
         return;
     }
 
-    const auto samplesPerStep = std::max (1.0, kSecondsPerMinute / std::max (bpm, 1.0) * settings.beatsPerStep * sampleRate);
-    auto swing = juce::jlimit (0.0, 1.0, (double) settings.swingPct / 100.0);
-    auto gateFraction = juce::jlimit (0.0, 100.0, (double) settings.gatePct) * 0.01;
-    if (! std::isfinite (swing))
-        swing = 0.0;
-    if (! std::isfinite (gateFraction))
-        gateFraction = 1.0;
+    const auto timing = timingOf (settings, bpm, sampleRate);
 
     auto pos = 0;
     while (pos < numSamples)
     {
-        while (samplesUntilNextStep <= 0.0)
+        while (clock.stepDue())
         {
             // The step after this one is chosen now, so that a note followed by
             // a tie can be held into it.
             const auto index = upcomingStep >= 0 ? upcomingStep : nextStepIndex (numSteps, settings.playMode);
             currentStep = index;
             upcomingStep = nextStepIndex (numSteps, settings.playMode);
-
-            auto width = samplesPerStep;
-            if (swing > 0.0)
-                width = samplesPerStep * ((stepCounter % 2) != 0 ? 1.0 + swing / 2.0 : 1.0 - swing / 2.0);
+            const auto width = clock.beginStep (timing);
 
             const auto& step = slot.arpSteps[(size_t) juce::jlimit (0, numSteps - 1, index)];
             const auto& following = slot.arpSteps[(size_t) juce::jlimit (0, numSteps - 1, upcomingStep)];
@@ -191,9 +189,9 @@ void Arpeggiator::process (const ArpSlot& slot, juce::AudioPlayHead* playHead, c
             // A note that the next step ties holds until that step's first sample,
             // where the tie (handled before the note-offs of that sample) lengthens
             // it again; any other note lasts its gate.
-            auto gateSamples = std::max (1, (int) std::round (width * gateFraction));
+            auto gateSamples = timing.gateSamples (width);
             if (following.isTie)
-                gateSamples = (int) std::ceil (samplesUntilNextStep + width) + 1;
+                gateSamples = (int) std::ceil (clock.samplesUntilNextStep()) + 1;
 
             if (step.isTie && lastNote >= 0)
             {
@@ -211,14 +209,9 @@ void Arpeggiator::process (const ArpSlot& slot, juce::AudioPlayHead* playHead, c
             {
                 endNote (pos, channel, events);
             }
-
-            ++stepCounter;
-            samplesUntilNextStep += width;
         }
 
-        const auto advance = std::min ((int) std::ceil (samplesUntilNextStep), numSamples - pos);
-        samplesUntilNextStep -= advance;
-        pos += advance;
+        pos += clock.advance (numSamples - pos);
     }
 
     publishedStepIndex.store (currentStep, std::memory_order_relaxed);

@@ -2,23 +2,17 @@
 
 #include "midi/event_list.h"
 #include "sequencer/patterns.h"
+#include "sequencer/play_modes.h"
+#include "sequencer/step_clock.h"
 
 #include <array>
 #include <atomic>
 
 namespace velatone::sequencer
 {
-/** The order in which the steps of a pattern are played. */
-enum class PlayMode
-{
-    Forward = 0,
-    Reverse = 1,
-    PingPong = 2,
-    Random = 3
-};
-
-/** The step clock: plays a pattern slot step by step into the block's event
-    list, at a tempo of its own or the host's, with swing and a gate.
+/** The sequencer: plays a pattern slot step by step into the block's event
+    list, at a tempo of its own or the host's, with swing and a gate, its steps
+    counted out by a StepClock.
 
     Everything but stepIndex() belongs to the audio thread.
 */
@@ -63,7 +57,12 @@ public:
     /** Any thread: the step chosen last, -1 before the first. */
     int stepIndex() const noexcept { return publishedStepIndex.load (std::memory_order_relaxed); }
 
+    /** Where the steps of the first pass over `numSteps` steps fall once the
+        pattern starts over, at the settings' own tempo: what process() plays. */
+    static PassTiming firstPass (const Settings& settings, int numSteps, double sampleRate) noexcept;
+
 private:
+    static StepTiming timingOf (const Settings& settings, double bpm, double sampleRate) noexcept;
     double followHost (juce::AudioPlayHead* playHead, const Settings& settings);
     int nextStepIndex (int numSteps, PlayMode mode);
     void endNote (int sample, int channel, midi::EventList& events);
@@ -74,8 +73,7 @@ private:
     int currentStep = -1;
     int upcomingStep = -1;
     bool pingPongForward = true;
-    double samplesUntilNextStep = 0.0;
-    int stepCounter = 0;
+    StepClock clock;
     int lastNote = -1;
     std::atomic<int> publishedStepIndex { -1 };
 

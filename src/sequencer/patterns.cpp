@@ -5,12 +5,6 @@
 
 namespace velatone
 {
-namespace
-{
-    constexpr char kRestLabel = '.';
-    constexpr char kTieLabel = '_';
-} // namespace
-
 int patterns::parseDigitToKeyIndex (juce::juce_wchar c) noexcept
 {
     const auto upper = juce::CharacterFunctions::toUpperCase (c);
@@ -48,17 +42,17 @@ bool patterns::StepReader::read (ArpStep& step) noexcept
             lastKey = key;
             return true;
         }
-        if (c == kRestLabel || c == ' ' || (c == kTieLabel && lastKey < 0))
+        if (c == kRest || c == kSpaceRest || (c == kTie && lastKey < 0))
         {
             step.isRest = true;
-            step.label = kRestLabel;
+            step.label = kRest;
             return true;
         }
-        if (c == kTieLabel)
+        if (c == kTie)
         {
             step.keyIndex = lastKey;
             step.isTie = true;
-            step.label = kTieLabel;
+            step.label = kTie;
             return true;
         }
     }

@@ -49,11 +49,17 @@ namespace patterns
     inline constexpr int kNumSlots = 8;
     inline constexpr const char* kDefaultNumber = "5551234";
 
+    // The pattern syntax's symbols besides the keys; a rest and a tie are
+    // written back as kRest and kTie.
+    inline constexpr char kRest = '.';
+    inline constexpr char kSpaceRest = ' '; // read as a rest, so that "555 1234" reads as written
+    inline constexpr char kTie = '_';
+
     /** Reads a phone number in the pattern syntax, one step at a time: a key
-        character is a key, "." or a space a rest, "_" a tie to the latest key (a
-        rest before any key), and anything else (dashes, brackets, plus signs) is
-        not part of a number and is skipped. The sequencer and the renderer both
-        read numbers with it. */
+        character is a key, kRest or kSpaceRest a rest, kTie a tie to the latest
+        key (a rest before any key), and anything else (dashes, brackets, plus
+        signs) is not part of a number and is skipped. The sequencer and the
+        renderer both read numbers with it. */
     class StepReader
     {
     public:

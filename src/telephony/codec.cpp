@@ -11,20 +11,6 @@ namespace velatone::telephony
 {
 namespace
 {
-    struct NamedCodec
-    {
-        std::string_view name;
-        Codec codec;
-    };
-
-    // The first name of each codec is the one codecName gives.
-    constexpr std::array<NamedCodec, 6> kNames { { { "none", Codec::none },
-                                                   { "off", Codec::none },
-                                                   { "pcmu", Codec::pcmu },
-                                                   { "pcma", Codec::pcma },
-                                                   { "g726-32", Codec::g726_32 },
-                                                   { "gsm", Codec::gsm } } };
-
     constexpr int kG726BitRate = 32000;
     constexpr int kGsmFrameSamples = 160;
 
@@ -74,22 +60,6 @@ namespace
         }
     }
 } // namespace
-
-std::optional<Codec> parseCodec (std::string_view name)
-{
-    for (const auto& entry : kNames)
-        if (entry.name == name)
-            return entry.codec;
-    return std::nullopt;
-}
-
-std::string_view codecName (Codec codec)
-{
-    for (const auto& entry : kNames)
-        if (entry.codec == codec)
-            return entry.name;
-    return kNames.front().name;
-}
 
 int codecLatencySamples (Codec codec) { return codec == Codec::gsm ? kGsmFrameSamples : 0; }
 

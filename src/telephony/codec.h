@@ -1,8 +1,6 @@
 #pragma once
 
 #include <memory>
-#include <optional>
-#include <string_view>
 
 namespace velatone::telephony
 {
@@ -18,12 +16,6 @@ enum class Codec
     g726_32, // G.726 ADPCM at 32 kbit/s
     gsm      // GSM 06.10 full rate
 };
-
-/** "pcmu", "pcma", "g726-32", "gsm", or "none"/"off" for no codec; anything else is nullopt. */
-std::optional<Codec> parseCodec (std::string_view name);
-
-/** The name parseCodec reads back ("none" for no codec). */
-std::string_view codecName (Codec codec);
 
 /** Samples (at 8 kHz) by which the codec's output trails its input: the frame
     that a frame-based codec must gather before it can code it. */

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "dtmf_keys.h"
+#include "parameters.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_core/juce_core.h>
@@ -151,6 +152,11 @@ private:
     The audio thread never posts to the message queue: what it asks of the
     message thread waits here, the block rings the doorbell once at its end, and
     the hand-over watcher wakes and posts one update for all of it.
+
+    Nor does the audio thread ever tell the host of a value: it sets what the
+    sound needs at once quietly and leaves the telling here, for the message
+    thread: parameterChanges and hostSync, which HostNotifier carries out, and
+    dialToneOff, which the processor's dial-tone switch does.
 */
 struct HandOvers
 {
@@ -163,17 +169,6 @@ struct HandOvers
     {
         int index = -1; // in the parameter table
         float value = 0.0f;
-    };
-
-    // The line's smoothed copies that a program or a repair may snap at once.
-    enum Glide
-    {
-        outputGain,
-        phoneFilterMix,
-        noise,
-        saturation,
-        stereoWidth,
-        numGlides
     };
 
     // Editor -> block: the on-screen keys' presses and releases. One writer (the
@@ -205,10 +200,11 @@ struct HandOvers
     // that the host must make up for.
     HandOverFlag latencyChanged;
 
-    // Message thread -> block: a new value for a smoothed copy, to jump to at the
-    // start of the next block (the copies belong to the block). A newer value
-    // replaces one that waits.
-    std::array<HandOverSlot<float>, numGlides> snaps;
+    // Message thread -> block: a new value for a parameter's smoothed copy, by
+    // the parameter's index, to jump to at the start of the next block (the
+    // copies belong to the block). A newer value replaces one that waits. Only
+    // the slots of parameters that glide are ever used.
+    std::array<HandOverSlot<float>, params::count> snaps;
 
     // Message thread -> block: a fresh instance, neither prepared nor restored,
     // takes its program's values in its first block.

@@ -4,6 +4,7 @@
 #include "dsp/codec_stage.h"
 #include "support/realtime_guard.h"
 #include "support/signal.h"
+#include "telephony/codec_names.h"
 
 #include <gtest/gtest.h>
 

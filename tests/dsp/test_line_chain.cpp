@@ -7,6 +7,7 @@
 #include <cmath>
 #include <limits>
 #include <set>
+#include <string_view>
 
 namespace velatone::test
 {
@@ -35,11 +36,13 @@ namespace
     protected:
         void SetUp() override { chain.prepare ({ kRate, 512, 2 }, {}); }
 
-        dsp::GlideValues at (float gain, float widthPct = 100.0f) const
+        static constexpr size_t glide (std::string_view paramId) { return dsp::LineChain::glideIndex (paramId); }
+
+        dsp::LineChain::GlideValues at (float gain, float widthPct = 100.0f) const
         {
-            auto values = dsp::kDefaultGlides;
-            values.outputGain = gain;
-            values.stereoWidthPct = widthPct;
+            auto values = dsp::LineChain::kDefaultGlides;
+            values[glide (params::outputGain)] = gain;
+            values[glide (params::stereoWidthPct)] = widthPct;
             return values;
         }
 
@@ -74,7 +77,7 @@ TEST_F (LineChainTest, OutputGainAndModWheelStayWithinTheirClamps)
         SCOPED_TRACE (c.gain);
         chain.prepare ({ kRate, 512, 2 }, {});
         chain.jumpTo (at (c.gain));
-        settings.modWheel = c.wheel;
+        settings.of<dsp::OutputGain>().modWheel = c.wheel;
         for (int i = 0; i < 40; ++i) // past the wheel's 20 ms ramp
         {
             auto warm = constantBlock (0.01f, 0.01f, 512);
@@ -95,26 +98,27 @@ TEST_F (LineChainTest, ANonFiniteSampleSilencesTheBlockAndHoldsTheGlides)
     chain.process (b, settings);
 
     EXPECT_EQ (b.getMagnitude (0, b.getNumSamples()), 0.0f);
-    EXPECT_FLOAT_EQ (chain.glides().outputGain.getCurrentValue(), 1.0f);
+    EXPECT_FLOAT_EQ (chain.glide (glide (params::outputGain)).getCurrentValue(), 1.0f);
 
     auto next = constantBlock (0.3f, 0.3f);
     chain.process (next, settings);
-    EXPECT_GT (chain.glides().outputGain.getCurrentValue(), 1.0f) << "a finite block moves the glide on";
+    EXPECT_GT (chain.glide (glide (params::outputGain)).getCurrentValue(), 1.0f) << "a finite block moves the glide on";
 }
 
 // A glide that went bad takes the fallback at once and is reported; the others are not.
 TEST_F (LineChainTest, AGlideThatWentBadFallsBack)
 {
-    chain.glides().noiseAmount.setCurrentAndTargetValue (std::numeric_limits<float>::quiet_NaN());
-    settings.fallback = dsp::kDefaultGlides;
-    settings.fallback.noiseAmount = 0.05f;
+    const auto noise = glide (params::noiseAmount);
+    chain.glide (noise).setCurrentAndTargetValue (std::numeric_limits<float>::quiet_NaN());
+    settings.fallback = dsp::LineChain::kDefaultGlides;
+    settings.fallback[noise] = 0.05f;
 
     auto b = constantBlock (0.0f, 0.0f);
     const auto fellBack = chain.process (b, settings);
 
-    EXPECT_TRUE (fellBack.noiseAmount);
-    EXPECT_FALSE (fellBack.outputGain || fellBack.phoneFilterMix || fellBack.saturationAmount || fellBack.stereoWidthPct);
-    EXPECT_FLOAT_EQ (chain.glides().noiseAmount.getCurrentValue(), 0.05f);
+    for (size_t i = 0; i < fellBack.size(); ++i)
+        EXPECT_EQ (fellBack[i], i == noise) << dsp::LineChain::kGlides[i].paramId;
+    EXPECT_FLOAT_EQ (chain.glide (noise).getCurrentValue(), 0.05f);
     EXPECT_GT (rms (b.getReadPointer (0), b.getNumSamples()), 0.01) << "the fallback's noise is heard";
 }
 
@@ -125,7 +129,7 @@ TEST_F (LineChainTest, PhoneFilterStateSurvivesSwitchingOff)
     fillSine (first, 500.0, kRate, 0.5f);
     fillSine (second, 500.0, kRate, 0.5f, 256);
     chain.jumpTo (at (1.0f));
-    settings.phoneFilterOn = true;
+    settings.of<dsp::PhoneFilter>().on = true;
 
     auto a1 = first, a2 = second;
     chain.process (a1, settings);
@@ -134,13 +138,13 @@ TEST_F (LineChainTest, PhoneFilterStateSurvivesSwitchingOff)
     chain.prepare ({ kRate, 512, 2 }, {});
     auto b1 = first, b2 = second;
     chain.process (b1, settings);
-    settings.phoneFilterOn = false;
+    settings.of<dsp::PhoneFilter>().on = false;
     for (int i = 0; i < 2; ++i)
     {
         auto between = constantBlock (0.2f, 0.2f);
         chain.process (between, settings);
     }
-    settings.phoneFilterOn = true;
+    settings.of<dsp::PhoneFilter>().on = true;
     chain.process (b2, settings);
 
     for (int i = 0; i < 256; ++i)
@@ -155,12 +159,12 @@ TEST_F (LineChainTest, BlocksLargerThanPreparedMatchPreparedBlocks)
     fillSine (input, 697.0, kRate, 0.4f);
     input.applyGain (1, 0, 2048, 0.5f);
 
-    settings.phoneFilterOn = true;
-    settings.bitDepthSteps = 12;
+    settings.of<dsp::PhoneFilter>().on = true;
+    settings.of<dsp::BitDepth>().bits = 12;
     auto configured = at (1.0f, 150.0f);
-    configured.saturationAmount = 0.4f;
-    configured.phoneFilterMix = 0.7f;
-    configured.noiseAmount = 0.01f;
+    configured[glide (params::saturationAmount)] = 0.4f;
+    configured[glide (params::phoneFilterMix)] = 0.7f;
+    configured[glide (params::noiseAmount)] = 0.01f;
 
     auto render = [&] (int pieces)
     {
@@ -192,7 +196,7 @@ TEST (LineParts, BitDepthHasTwoToTheBitsLevelsClipsAndNeverRestsOnZero)
     juce::AudioBuffer<float> ramp (1, 4001);
     for (int i = 0; i < ramp.getNumSamples(); ++i)
         ramp.setSample (0, i, -2.0f + 4.0f * (float) i / 4000.0f); // -2 .. +2
-    bitDepth.process (ramp, 8);
+    bitDepth.process (ramp, { 8 });
 
     std::set<float> levels;
     for (int i = 0; i < ramp.getNumSamples(); ++i)
@@ -203,7 +207,7 @@ TEST (LineParts, BitDepthHasTwoToTheBitsLevelsClipsAndNeverRestsOnZero)
 
     // Zero is not a level: silence becomes a constant of magnitude 1 / (2^bits - 1).
     auto silence = constantBlock (0.0f, 0.0f);
-    bitDepth.process (silence, 8);
+    bitDepth.process (silence, { 8 });
     EXPECT_NEAR (std::abs (silence.getSample (0, 0)), 1.0f / 255.0f, 1.0e-6f);
     EXPECT_EQ (silence.getSample (1, 100), silence.getSample (0, 0));
 }
@@ -229,7 +233,7 @@ TEST (LineParts, BitDepthPicksTheNearestLevel)
         }
         b.setSample (0, b.getNumSamples() - 1, std::numeric_limits<float>::quiet_NaN());
         const auto input = b;
-        bitDepth.process (b, bits);
+        bitDepth.process (b, { bits });
 
         for (int i = 0; i + 1 < b.getNumSamples(); ++i)
             ASSERT_EQ (b.getSample (0, i), dequantised (input.getSample (0, i), bits)) << input.getSample (0, i);
@@ -249,7 +253,7 @@ TEST (LineParts, StereoWidthMovesTheSideSignal)
     {
         SCOPED_TRACE (c.width);
         auto b = constantBlock (0.5f, 0.1f);
-        dsp::StereoWidth::process (b, c.width);
+        dsp::StereoWidth().process (b, { c.width });
         EXPECT_NEAR (b.getSample (0, 10), c.left, 1.0e-6f);
         EXPECT_NEAR (b.getSample (1, 10), c.right, 1.0e-6f);
     }
@@ -257,7 +261,7 @@ TEST (LineParts, StereoWidthMovesTheSideSignal)
     // A single channel is left alone.
     juce::AudioBuffer<float> mono (1, 64);
     juce::FloatVectorOperations::fill (mono.getWritePointer (0), 0.5f, 64);
-    dsp::StereoWidth::process (mono, 0.0f);
+    dsp::StereoWidth().process (mono, { 0.0f });
     EXPECT_EQ (mono.getSample (0, 5), 0.5f);
 }
 
@@ -269,19 +273,19 @@ TEST (LineParts, SaturationRaisesSmallSignalsAndKeepsFullScale)
     // Drive 11: a small sine comes out 11 / tanh(11) = 11 times louder.
     juce::AudioBuffer<float> small (2, 4800);
     fillSine (small, 1000.0, kRate, 0.001f);
-    saturator.process (small, 1.0f);
+    saturator.process (small, { 1.0f });
     const auto gain = goertzelAmplitude (small.getReadPointer (0) + 2400, 2400, 1000.0, kRate) / 0.001;
     EXPECT_NEAR (gain, 11.0 / std::tanh (11.0), 0.2);
 
     // Full scale stays at full scale (within the oversampling filters' ripple).
     auto full = constantBlock (1.0f, -1.0f, 4096);
-    saturator.process (full, 1.0f);
+    saturator.process (full, { 1.0f });
     EXPECT_NEAR (full.getSample (0, 4000), 1.0f, 0.01f);
     EXPECT_NEAR (full.getSample (1, 4000), -1.0f, 0.01f);
 
     // At or below 0.0001 the stage does nothing.
     auto untouched = constantBlock (0.25f, 0.25f);
-    saturator.process (untouched, 0.0001f);
+    saturator.process (untouched, { 0.0001f });
     EXPECT_EQ (untouched.getSample (0, 100), 0.25f);
 }
 } // namespace velatone::test

@@ -102,6 +102,7 @@ namespace
         ::testing::Values (RefusedBatch { "noFile", nullptr, "cannot read the batch file" },
                            RefusedBatch { "empty", "\n\n", "batch.csv: the file is empty" },
                            RefusedBatch { "unknownColumn", "number,output,tone\n1,a.wav,80\n", "batch.csv:1: column 3, \"tone\", names no option" },
+                           RefusedBatch { "columnTwice", "number,output,tone-ms,Tone-Ms\n1,a.wav,80,90\n", "batch.csv:1: column 4, \"Tone-Ms\", names the option of column 3 again" },
                            RefusedBatch { "quoteNeverClosed", "number,output\n1,a.wav\n\"2,b.wav\n3,c.wav\n", "batch.csv:3: a quoted field is never closed" }),
         [] (const ::testing::TestParamInfo<RefusedBatch>& row)
         { return std::string (row.param.name); });
@@ -139,9 +140,12 @@ namespace
         Clashes, RenderBatchClash,
         ::testing::Values (ClashCase { "sameFile", "number,output\n1,a.wav\n2,./a.wav\n3,d.wav\n", "writes @/a.wav, which line 2 writes too" },
                            ClashCase { "throughALink", "number,output\n1,a.wav\n2,link.wav\n3,d.wav\n", "writes @/link.wav, which line 2 writes too" },
-                           ClashCase { "theBatchFile", "number,output\n1,a.wav\n2,batch.csv\n3,d.wav\n", "would overwrite the batch file @/batch.csv" },
+                           ClashCase { "theBatchFile", "number,output,format\n1,a.wav,\n2,batch.csv,wav\n3,d.wav,\n", "would overwrite the batch file @/batch.csv" },
                            ClashCase { "aStateAnotherRowWrites", "number,output,save-state,state\n1,a.wav,s.state,\n2,b.wav,,s.state\n3,d.wav,,\n",
-                                       "reads @/s.state, which line 2 writes" }),
+                                       "reads @/s.state, which line 2 writes" },
+                           ClashCase { "tooFewCells", "number,output,tone-ms\n1,a.wav,\n2,b.wav\n3,d.wav,\n", "2 cells, but the first line names 3 columns" },
+                           ClashCase { "aFormatNotWritten", "number,output\n1,a.wav\n2,b.mp3\n3,d.wav\n", "-o b.mp3: the renderer writes WAV" },
+                           ClashCase { "aSwitchNeitherOnNorOff", "number,output,verify\n1,a.wav,on\n2,b.wav,maybe\n3,d.wav,off\n", "verify takes 1, yes, true or on" }),
         [] (const ::testing::TestParamInfo<ClashCase>& row)
         { return std::string (row.param.name); });
 

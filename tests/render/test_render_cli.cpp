@@ -3,6 +3,8 @@
 
 #include "render_test_support.h"
 
+#include <regex>
+
 namespace velatone::test
 {
 namespace
@@ -31,6 +33,11 @@ namespace
         // A file that is no saved state, and a folder where a file is expected.
         ASSERT_TRUE (folder.getChildFile ("notastate.bin").replaceWithText ("plain text"));
         ASSERT_TRUE (folder.getChildFile ("adir").createDirectory());
+        // Config files that name no option, repeat one, or set --config itself.
+        ASSERT_TRUE (folder.getChildFile ("unknown.ini").replaceWithText ("loudness = 3\n"));
+        ASSERT_TRUE (folder.getChildFile ("twice.ini").replaceWithText ("tempo = 100\ntempo = 120\n"));
+        ASSERT_TRUE (folder.getChildFile ("nested.ini").replaceWithText ("config = \"twice.ini\"\n"));
+        ASSERT_TRUE (folder.getChildFile ("badvalue.ini").replaceWithText ("level = 0x10\n"));
         const auto before = fileNames();
 
         // Valid outputs next to the bad input must not appear either.
@@ -62,8 +69,8 @@ namespace
             BadInput { "setUnknownId", { "-n", "1", "--set", "loudness=1", "-o", "@a.wav" }, kUsage, "no parameter has the ID \"loudness\"" },
             BadInput { "setNotANumber", { "-n", "1", "--set", "releaseMs=long", "-o", "@a.wav" }, kUsage, "releaseMs accepts 1 to 1000" },
             BadInput { "setBadSwitch", { "-n", "1", "--set", "phoneFilterOn=maybe", "-o", "@a.wav" }, kUsage, "phoneFilterOn accepts on or off" },
-            BadInput { "tempoOutsideRange", { "-n", "1", "--tempo", "300", "-o", "@a.wav" }, kUsage, "arpTempoBpm accepts 60 to 240" },
-            BadInput { "unknownRate", { "-n", "1", "--rate", "1/32", "-o", "@a.wav" }, kUsage, "arpRateDivision accepts 0 to 7 (1/4, 1/4., 1/4T" },
+            BadInput { "tempoOutsideRange", { "-n", "1", "--tempo", "300", "-o", "@a.wav" }, kUsage, "--tempo 300 is outside its range 60 to 240 BPM" },
+            BadInput { "unknownRate", { "-n", "1", "--rate", "1/32", "-o", "@a.wav" }, kUsage, "--rate 1/32 is not one of 1/4, 1/4., 1/4T" },
             BadInput { "unknownProgram", { "-n", "1", "--program", "Radio", "-o", "@a.wav" }, kUsage, "\"Phone Line\"" },
             BadInput { "unknownMode", { "-n", "1", "--mode", "loud", "-o", "@a.wav" }, kUsage, "not one of hold, one-shot, spec" },
             BadInput { "shortOneShotTone", { "-n", "1", "--mode", "one-shot", "--tone-ms", "20", "-o", "@a.wav" }, kUsage, "accepts 40 to 1000" },
@@ -112,6 +119,31 @@ namespace
             BadInput { "nothingToDo", { "-n", "1" }, kUsage, "nothing to do", false },
             BadInput { "numberNotUtf8", { "-n", "12\xf0", "-o", "@a.wav" }, kUsage, "argument 6 is not valid UTF-8" },
             BadInput { "fileNameNotUtf8", { "-n", "1", "-o", "@a\xe2\x82.wav" }, kUsage, "argument 8 is not valid UTF-8" },
+            // What the command line's reader once let through.
+            BadInput { "decimalOptionInHex", { "-n", "1", "--level", "0x10", "-o", "@a.wav" }, kUsage, "--level needs a number, not \"0x10\"" },
+            BadInput { "hexadecimalFloat", { "-n", "1", "--tone-ms", "0x1p6", "-o", "@a.wav" }, kUsage, "--tone-ms needs a number, not \"0x1p6\"" },
+            BadInput { "fractionOfChannels", { "-n", "1", "--channels", "1.5", "-o", "@a.wav" }, kUsage, "--channels needs a whole number from 1 to 2, not \"1.5\"" },
+            BadInput { "fractionOfSampleRate", { "-n", "1", "--sample-rate", "8000.9", "-o", "@a.wav" }, kUsage, "--sample-rate needs a whole number from 8000 to 192000 Hz, not \"8000.9\"" },
+            BadInput { "fractionOfAChoice", { "-n", "1", "--rate", "2.5", "-o", "@a.wav" }, kUsage, "--rate 2.5 is not one of 1/4" },
+            BadInput { "fractionOfSeed", { "-n", "1", "--seed", "1.5", "-o", "@a.wav" }, kUsage, "--seed needs a whole number of 64 bits, decimal or hexadecimal after 0x, not \"1.5\"" },
+            BadInput { "seedPast64Bits", { "-n", "1", "--seed", "0x1ffffffffffffffff", "-o", "@a.wav" }, kUsage, "--seed needs a whole number of 64 bits" },
+            BadInput { "optionTwice", { "-n", "1", "--tone-ms", "80", "--tone-ms", "90", "-o", "@a.wav" }, kUsage, "--tone-ms is given 2 times: give it once" },
+            BadInput { "optionTwiceSpeltTwoWays", { "-n", "1", "--gap-ms=50", "--gap-ms", "60", "-o", "@a.wav" }, kUsage, "--gap-ms is given 2 times" },
+            BadInput { "numberTwice", { "-n", "1", "--number", "2", "-o", "@a.wav" }, kUsage, "-n is given 2 times" },
+            BadInput { "emptyTempo", { "-n", "1", "--tempo=", "-o", "@a.wav" }, kUsage, "--tempo needs a number, not \"\"" },
+            BadInput { "emptyChoice", { "-n", "1", "--play-mode=", "-o", "@a.wav" }, kUsage, "--play-mode needs one of forward, reverse, ping-pong, random" },
+            BadInput { "jobsWithoutBatch", { "-n", "1", "--jobs", "2", "-o", "@a.wav" }, kUsage, "--jobs goes with --batch, --suite or --evaluate" },
+            BadInput { "suiteOptionInARender", { "-n", "1", "--force", "-o", "@a.wav" }, kUsage, "--force goes with --suite or --evaluate" },
+            BadInput { "batchWithASuite", { "--batch", "@none.csv", "--suite", "q24" }, kUsage, "--suite does not go with --batch" },
+            BadInput { "badBatchDefault", { "--batch", "@none.csv", "--channels", "1.5" }, kUsage, "--channels needs a whole number from 1 to 2" },
+            BadInput { "unknownOptionWithValue", { "-n", "1", "--loud=3", "-o", "@a.wav" }, kUsage, "unknown option --loud (see --help)" },
+            BadInput { "formatTheRendererCannotWrite", { "-n", "1", "-o", "@a.mp3" }, kUsage, "the renderer writes WAV (.wav) and raw telephone files (.sln, .ulaw, .alaw, .gsm), not .mp3" },
+            BadInput { "configNamesNoOption", { "-n", "1", "--config", "@unknown.ini", "-o", "@a.wav" }, kUsage, "unknown.ini: loudness names no option" },
+            BadInput { "configRepeatsAnOption", { "-n", "1", "--config", "@twice.ini", "-o", "@a.wav" }, kUsage, "--tempo is given 2 times: give it once" },
+            BadInput { "configNamesAConfig", { "-n", "1", "--config", "@nested.ini", "-o", "@a.wav" }, kUsage, "nested.ini: config names no option" },
+            BadInput { "configValueReadAsAFlag", { "-n", "1", "--config", "@badvalue.ini", "-o", "@a.wav" }, kUsage, "--level needs a number, not \"0x10\"" },
+            BadInput { "configTwice", { "-n", "1", "--config", "@twice.ini", "--config=@twice.ini", "-o", "@a.wav" }, kUsage, "--config is given 2 times" },
+            BadInput { "missingConfig", { "-n", "1", "--config", "@none.ini", "-o", "@a.wav" }, kInput, "cannot read the config file" },
             BadInput { "missingState", { "-n", "1", "--state", "@none.state", "-o", "@a.wav" }, kInput, "cannot read the state file" },
             BadInput { "notAState", { "-n", "1", "--state", "@notastate.bin", "-o", "@a.wav" }, kInput, "is not a saved Velatone state" },
             BadInput { "missingFolder", { "-n", "1", "-o", "@nowhere/a.wav" }, kOutput, "does not exist" },
@@ -131,6 +163,65 @@ namespace
                                     "--snr", "--break-ms", "--interference", "--codec", "g726-32", "--verify-with spandsp",
                                     "--batch", "--jobs", "130" })
             EXPECT_TRUE (run.output.contains (option)) << option;
+    }
+
+    TEST (RenderHelp, EveryOptionTheReadmeNamesIsDeclared)
+    {
+        // The README describes the renderer and leaves its option list to
+        // --help: an option it names that the renderer lost would mislead.
+        const auto readme = juce::File (VELATONE_README).loadFileAsString();
+        const auto section = readme.fromFirstOccurrenceOf ("### Rendering numbers to files", false, false).upToFirstOccurrenceOf ("\n## ", false, false);
+        ASSERT_TRUE (section.isNotEmpty());
+        const auto help = runRender ({ "--help" }).output;
+
+        const std::regex option ("--[a-z0-9][a-z0-9-]*");
+        const auto text = section.toStdString();
+        auto named = 0;
+        for (auto m = std::sregex_iterator (text.begin(), text.end(), option); m != std::sregex_iterator(); ++m, ++named)
+        {
+            const auto name = juce::String (m->str());
+            EXPECT_TRUE (std::regex_search (help.toStdString(), std::regex ("(^|[ ,])" + m->str() + "([ =\n]|$)"))) << name;
+        }
+        EXPECT_GT (named, 40);
+    }
+
+    TEST_F (RenderFolderTest, OneCommandLineSpeltManyWaysRendersOneFile)
+    {
+        ASSERT_TRUE (folder.getChildFile ("campaign.ini")
+                         .replaceWithText ("# a test campaign\ntone-ms = 60\nseed = 0x10\nsnr = 20\nset = [\"attackMs=5\", \"releaseMs=20\"]\nverify = true\n"));
+        const juce::StringArray noisy { "-n", "12#", "--tone-ms", "60", "--seed", "16", "--snr", "20", "--set", "attackMs=5", "--set", "releaseMs=20", "--verify" };
+        const struct
+        {
+            juce::StringArray reference, spelling;
+        } cases[] = {
+            { noisy, { "--number=12#", "--tone-ms=60", "--seed=0x10", "--snr=20", "--set=attackMs=5", "--set", "releaseMs=20", "--verify" } },
+            { noisy, { "-n", "12#", "--config", path ("campaign.ini") } },
+            // The command line wins over the config file.
+            { { "-n", "12#", "--tone-ms", "60", "--seed", "16", "--snr", "30", "--set", "attackMs=5", "--set", "releaseMs=20", "--verify" },
+              { "--config=" + path ("campaign.ini"), "--snr", "30", "-n", "12#" } },
+            { { "-n", "5", "--mode", "spec", "--region", "europe", "--line-tone", "busy", "--dial-tone", "0.5" },
+              { "-n", "5", "--mode", "2", "--region", "Europe", "--line-tone", " BUSY ", "--dial-tone", "5e-1" } },
+            { { "-n", "1", "--sample-rate", "44100", "--channels", "1" }, { "-n", "1", "--sample-rate", "44100.0", "--channels", "1e0" } },
+            { { "-n", "12", "--tempo", "140", "--rate", "1/16", "--play-mode", "ping-pong" },
+              { "-n", "12", "--tempo", "+140.0", "--rate", "6", "--play-mode", "PingPong" } },
+        };
+        const auto renderTo = [&] (juce::StringArray args, const char* name)
+        {
+            args.addArray ({ "-o", path (name) });
+            return runRender (args);
+        };
+        for (const auto& c : cases)
+        {
+            const auto reference = renderTo (c.reference, "reference.wav");
+            const auto spelt = renderTo (c.spelling, "spelt.wav");
+            ASSERT_EQ (reference.exitCode, 0) << reference.output;
+            ASSERT_EQ (spelt.exitCode, 0) << spelt.output;
+            juce::MemoryBlock a, b;
+            ASSERT_TRUE (folder.getChildFile ("reference.wav").loadFileAsData (a));
+            ASSERT_TRUE (folder.getChildFile ("spelt.wav").loadFileAsData (b));
+            EXPECT_TRUE (a == b) << c.spelling.joinIntoString (" ");
+            EXPECT_EQ (reference.output.contains ("verify: ok"), spelt.output.contains ("verify: ok")) << spelt.output;
+        }
     }
 
     TEST_F (RenderFolderTest, UnwritableFolderLeavesNoFile)

@@ -20,7 +20,7 @@ void ProcessorTest::dispatchMessages (int milliseconds)
 {
     constexpr juce::uint32 kLongestWaitMs = 10000;
     const auto deadline = juce::Time::getMillisecondCounter() + kLongestWaitMs;
-    while (processor != nullptr && ProcessorInspector::handOversWaiting (*processor)
+    while (processor != nullptr && processor->audioThreadRequestsPending()
            && juce::Time::getMillisecondCounter() < deadline)
         juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
 

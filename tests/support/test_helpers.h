@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string_view>
 #include <vector>
 
 namespace velatone
@@ -14,19 +15,22 @@ namespace velatone
 class ProcessorInspector
 {
 public:
-    static float outputGainSmoothed (const Processor& p) { return p.lineChain.glides().outputGain.getCurrentValue(); }
-    static float phoneFilterMixSmoothed (const Processor& p) { return p.lineChain.glides().phoneFilterMix.getCurrentValue(); }
-    static float noiseSmoothed (const Processor& p) { return p.lineChain.glides().noiseAmount.getCurrentValue(); }
-    static float saturationSmoothed (const Processor& p) { return p.lineChain.glides().saturationAmount.getCurrentValue(); }
-    static float stereoWidthSmoothed (const Processor& p) { return p.lineChain.glides().stereoWidthPct.getCurrentValue(); }
-    static bool programsInitialised (const Processor& p) { return p.handOvers.programsInitialised.load(); }
-    static bool programWaits (const Processor& p) { return p.handOvers.program.isWaiting(); }
+    /** The current value of the line's glide that follows `paramId`. */
+    static float smoothed (const Processor& p, std::string_view paramId) { return p.lineChain.glide (dsp::LineChain::glideIndex (paramId)).getCurrentValue(); }
+    static float outputGainSmoothed (const Processor& p) { return smoothed (p, params::outputGain); }
+    static float phoneFilterMixSmoothed (const Processor& p) { return smoothed (p, params::phoneFilterMix); }
+    static float noiseSmoothed (const Processor& p) { return smoothed (p, params::noiseAmount); }
+    static float saturationSmoothed (const Processor& p) { return smoothed (p, params::saturationAmount); }
+    static float stereoWidthSmoothed (const Processor& p) { return smoothed (p, params::stereoWidthPct); }
     static size_t eventCount (const Processor& p) { return p.events.size(); }
     static float modWheelTarget (const Processor& p) { return p.modWheelTarget; }
 
-    static void setOutputGainSmoothed (Processor& p, float value) { p.lineChain.glides().outputGain.setCurrentAndTargetValue (value); }
+    /** Puts the line's glide that follows `paramId` at `value`, current and target. */
+    static void setSmoothed (Processor& p, std::string_view paramId, float value) { p.lineChain.glide (dsp::LineChain::glideIndex (paramId)).setCurrentAndTargetValue (value); }
+    static void setOutputGainSmoothed (Processor& p, float value) { setSmoothed (p, params::outputGain, value); }
 
-    /** Does at once what the message thread's poller does every few milliseconds. */
+    /** Does at once what the message thread's poller does every few milliseconds.
+        Public now (Processor::deliverAudioThreadRequests); kept for the golden renders' test. */
     static void deliverHandOvers (Processor& p) { p.deliverAudioThreadRequests(); }
 
     /** Runs the event path alone on a hand-built list, as the block does after gathering. */
@@ -46,8 +50,6 @@ public:
         return queued;
     }
     static bool dialToneDisablePending (const Processor& p) { return p.handOvers.dialToneOff.isRaised(); }
-    /** True while something the audio thread left waits for the message thread. */
-    static bool handOversWaiting (const Processor& p) { return p.handOvers.anyForMessageThread(); }
     static int busyVoiceCount (const Processor& p)
     {
         int busy = 0;

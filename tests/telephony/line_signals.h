@@ -1,7 +1,7 @@
 #pragma once
 
 #include "dtmfvoice.h"
-#include "telephony/codec.h"
+#include "telephony/codec_names.h"
 #include "telephony/levels.h"
 
 #include <algorithm>

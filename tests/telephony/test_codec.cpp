@@ -1,6 +1,6 @@
 #include "line_signals.h"
 #include "support/realtime_guard.h"
-#include "telephony/codec.h"
+#include "telephony/codec_names.h"
 #include "telephony/levels.h"
 
 #include <gtest/gtest.h>

@@ -12,10 +12,7 @@ namespace velatone::render
 {
 namespace
 {
-    constexpr int kMaxJobs = 256;
     constexpr auto kProgressEvery = std::chrono::milliseconds (100);
-
-    [[noreturn]] void usageError (const juce::String& message) { throw RenderError (exitUsage, message); }
 
     /** --batch FILE and --jobs N, and every other option as the rows' defaults. */
     struct BatchCommand
@@ -23,57 +20,22 @@ namespace
         juce::String fileName; // as the user wrote it, for messages
         juce::File file;
         int jobs = 0;
-        juce::StringArray defaults;
-        bool showHelp = false;
+        std::vector<GivenOption> defaults;
     };
 
-    BatchCommand readBatchCommand (const juce::StringArray& args)
+    BatchCommand readBatchCommand (const CommandLine::Parsed& commandLine)
     {
+        const auto& values = commandLine.values;
         BatchCommand command;
-        command.jobs = (int) std::clamp (std::thread::hardware_concurrency(), 1u, (unsigned) kMaxJobs);
-        std::optional<juce::String> fileName;
-
-        for (int i = 0; i < args.size(); ++i)
-        {
-            const auto name = args[i].upToFirstOccurrenceOf ("=", false, false);
-            const auto value = [&]
-            {
-                if (args[i].containsChar ('='))
-                    return args[i].fromFirstOccurrenceOf ("=", false, false);
-                if (i + 1 >= args.size())
-                    usageError (name + " needs a value (see --help)");
-                return args[++i];
-            };
-
-            if (name == "--batch")
-            {
-                if (fileName)
-                    usageError ("--batch is given twice");
-                fileName = value();
-            }
-            else if (name == "--jobs")
-            {
-                const auto text = value().trim();
-                if (! text.containsOnly ("0123456789") || text.isEmpty() || text.length() > 4 || text.getIntValue() < 1 || text.getIntValue() > kMaxJobs)
-                    usageError ("--jobs needs a whole number from 1 to " + juce::String (kMaxJobs) + ", not \"" + text + "\"");
-                command.jobs = text.getIntValue();
-            }
-            else if (args[i] == "-h" || args[i] == "--help")
-                command.showHelp = true;
-            else
-                command.defaults.add (args[i]);
-        }
-
-        command.fileName = fileName.value_or (juce::String());
+        command.fileName = values.batchFile.value_or (juce::String());
         command.file = fileArgument (command.fileName, juce::File::getCurrentWorkingDirectory());
-        if (command.showHelp)
-            return command;
+        command.jobs = values.jobs.value_or ((int) std::clamp (std::thread::hardware_concurrency(), 1u, (unsigned) kMaxJobs));
+        command.defaults = commandLine.renderOptions;
 
         // Checked once, with a number and a check standing in for the rows' own,
         // so that a bad default is one message rather than one for every row.
-        auto check = command.defaults;
-        check.addArray ({ "--number", "1", "--verify" });
-        parseCommandLine (check);
+        const auto& standIn = CommandLine::forThisThread();
+        parseCommandLine (BatchRows::argumentsOf (command.defaults, { { *standIn.renderOption ("number"), "1" }, { *standIn.renderOption ("verify"), "yes" } }));
         return command;
     }
 
@@ -155,20 +117,9 @@ namespace
     };
 } // namespace
 
-bool isBatch (const juce::StringArray& args)
+int runBatch (const CommandLine::Parsed& commandLine, std::ostream& out, std::ostream& err, const CancelFlag& cancel)
 {
-    return std::any_of (args.begin(), args.end(), [] (const juce::String& a)
-                        { return a == "--batch" || a.startsWith ("--batch="); });
-}
-
-int runBatch (const juce::StringArray& args, std::ostream& out, std::ostream& err, const CancelFlag& cancel)
-{
-    const auto command = readBatchCommand (args);
-    if (command.showHelp)
-    {
-        out << helpText();
-        return exitOk;
-    }
+    const auto command = readBatchCommand (commandLine);
 
     BatchReport report (command.fileName, out, err);
     const BatchRows batch ({ command.fileName, command.file, command.defaults }, cancel);

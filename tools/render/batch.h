@@ -1,5 +1,6 @@
 #pragma once
 
+#include "command_line/command_line.h"
 #include "render_app.h"
 
 #include <juce_core/juce_core.h>
@@ -8,9 +9,6 @@
 
 namespace velatone::render
 {
-/** True when the command line asks for a batch: it holds --batch. */
-bool isBatch (const juce::StringArray& args);
-
 /** Renders every row of the CSV file that --batch names, on --jobs threads (all
     the cores by default). The other options on the command line apply to every
     row, under the row's own cells.
@@ -26,5 +24,5 @@ bool isBatch (const juce::StringArray& args);
     the rows (exitUsage for a bad row), exitUsage for a batch refused whole, and
     exitInterrupted once `cancel` turns true (the rows finished so far keep
     their files). Call it on the main thread, with JUCE initialised. */
-int runBatch (const juce::StringArray& args, std::ostream& out, std::ostream& err, const CancelFlag& cancel);
+int runBatch (const CommandLine::Parsed& commandLine, std::ostream& out, std::ostream& err, const CancelFlag& cancel);
 } // namespace velatone::render

@@ -1,5 +1,6 @@
 #include "batch_rows.h"
 
+#include "command_line/option_values.h"
 #include "files/input_file.h"
 #include "files/output_path.h"
 #include "files/shown_text.h"
@@ -17,16 +18,11 @@ namespace
     // How many rows are checked between two looks at the cancel flag.
     constexpr int kRowsPerCancelCheck = 1024;
 
-    [[noreturn]] void usageError (const juce::String& message) { throw RenderError (exitUsage, message); }
-
     void stopIfCancelled (const CancelFlag& cancel)
     {
         if (cancel.load())
             throw RenderError (exitInterrupted, "interrupted");
     }
-
-    bool isYes (const juce::String& s) { return s.equalsIgnoreCase ("1") || s.equalsIgnoreCase ("yes") || s.equalsIgnoreCase ("true"); }
-    bool isNo (const juce::String& s) { return s.equalsIgnoreCase ("0") || s.equalsIgnoreCase ("no") || s.equalsIgnoreCase ("false"); }
 
     /** The line of the first byte that is not UTF-8. */
     int lineOfBadUtf8 (std::string_view text)
@@ -80,19 +76,23 @@ BatchRows::BatchRows (Source s, const CancelFlag& cancel)
         firstRowLine = reader.line();
 
         const auto where = source.fileName + ":" + juce::String (header.line) + ":";
+        const auto& commandLine = CommandLine::forThisThread();
         for (const auto& cell : header.fields)
         {
             const auto name = cell.trim().toLowerCase();
-            const auto* option = findLongOption (name);
+            const auto option = commandLine.renderOption (name);
             const auto place = where + " column " + juce::String ((int) columns.size() + 1);
             if (name.isEmpty())
                 usageError (place + " has no name");
-            if (option == nullptr)
+            if (! option)
                 usageError (place + ", \"" + shownText (cell) + "\", names no option: the columns are the long options without their dashes, such as number, output or tone-ms (see --help)");
-            columns.push_back ({ name, option });
+            for (size_t earlier = 0; earlier < columns.size(); ++earlier)
+                if (columns[earlier].name == name)
+                    usageError (place + ", \"" + shownText (cell) + "\", names the option of column " + juce::String ((int) earlier + 1) + " again: give each option one column");
+            columns.push_back (*option);
         }
         for (const auto* required : { "number", "output" })
-            if (std::none_of (columns.begin(), columns.end(), [&] (const Column& c)
+            if (std::none_of (columns.begin(), columns.end(), [&] (const GivenOption& c)
                               { return c.name == required; }))
                 usageError (where + " the first line names the columns, and it has no " + required + " column");
 
@@ -106,42 +106,54 @@ BatchRows::BatchRows (Source s, const CancelFlag& cancel)
     }
 }
 
+juce::StringArray BatchRows::argumentsOf (std::vector<GivenOption> options, const std::vector<Cell>& cells)
+{
+    for (const auto& [option, text] : cells)
+    {
+        const auto given = std::find_if (options.begin(), options.end(), [&] (const GivenOption& o)
+                                         { return o.name == option.name; });
+        if (option.takes == OptionTakes::nothing)
+        {
+            const auto on = readSwitch (text);
+            if (! on)
+                usageError (option.name + " takes 1, yes, true or on, or 0, no, false or off, not \"" + shownText (text) + "\"");
+            if (! *on && given != options.end())
+                options.erase (given); // off for this row, whatever the command line says
+            else if (*on && given == options.end())
+                options.push_back (option);
+        }
+        else if (given == options.end())
+            options.push_back ({ option.name, option.takes, option.repeats, { text } });
+        else if (option.repeats)
+            given->values.push_back (text);
+        else
+            given->values = { text };
+    }
+    return render::argumentsOf (options);
+}
+
 juce::StringArray BatchRows::argumentsOf (const CsvRecord& record) const
 {
-    if (record.fields.size() > columns.size())
-        usageError (juce::String ((int) record.fields.size()) + " cells, but the first line names " + juce::String ((int) columns.size()) + " columns");
+    if (record.fields.size() != columns.size())
+        usageError (juce::String ((int) record.fields.size()) + (record.fields.size() == 1 ? " cell" : " cells") + ", but the first line names "
+                    + juce::String ((int) columns.size()) + " columns");
 
-    auto args = source.defaults;
-    juce::StringArray own;
+    std::vector<Cell> cells;
     const auto folder = source.file.getParentDirectory();
     for (size_t c = 0; c < record.fields.size(); ++c)
     {
         const auto& cell = record.fields[c];
         const auto& column = columns[c];
-        const auto option = "--" + column.name;
         if (cell.isEmpty())
             continue;
-
-        switch (column.option->value)
-        {
-            case OptionValue::none:
-                if (isNo (cell))
-                    args.removeString (option); // off for this row, whatever the command line says
-                else if (isYes (cell))
-                    own.add (option);
-                else
-                    usageError (column.name + " takes 1, yes or true, or 0, no or false, not \"" + shownText (cell) + "\"");
-                break;
-            case OptionValue::text:
-                own.addArray ({ option, cell });
-                break;
-            case OptionValue::file:
-                own.addArray ({ option, (column.name == "state" ? fileArgument (cell, folder) : outputArgument (cell, folder)).getFullPathName() });
-                break;
-        }
+        if (column.takes == OptionTakes::file)
+            cells.push_back ({ column, fileArgument (cell, folder).getFullPathName() });
+        else if (column.takes == OptionTakes::output)
+            cells.push_back ({ column, outputArgument (cell, folder).getFullPathName() });
+        else
+            cells.push_back ({ column, cell });
     }
-    args.addArray (own);
-    return args;
+    return argumentsOf (source.defaults, cells);
 }
 
 CsvRecord BatchRows::recordAt (const Row& row) const

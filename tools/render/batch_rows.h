@@ -1,6 +1,7 @@
 #pragma once
 
 #include "batch_report.h"
+#include "command_line/command_line.h"
 #include "csv_reader.h"
 #include "render_app.h"
 #include "render_options.h"
@@ -24,7 +25,7 @@ public:
     {
         juce::String fileName; // as the user wrote it, for messages
         juce::File file;
-        juce::StringArray defaults; // the command line's options, under each row's own cells
+        std::vector<GivenOption> defaults; // the command line's options, under each row's own cells
     };
 
     /** Where a row's record starts in the text. */
@@ -54,19 +55,27 @@ public:
     /** A row's options, read again; throws RenderError as parseCommandLine does. */
     RenderOptions optionsOf (const Row& row) const;
 
-private:
-    struct Column
+    /** One cell: its column's option and the cell's text, as written. */
+    struct Cell
     {
-        juce::String name;
-        const LongOption* option;
+        GivenOption option;
+        juce::String text;
     };
 
+    /** The command line of a row: the defaults, and over them the cells (whose
+        file names are already whole paths). A cell replaces its option's
+        default, or adds to it for an option that repeats; a switch's cell
+        turns it on or off. Throws RenderError (exitUsage) for a switch's
+        cell that is neither yes nor no. */
+    static juce::StringArray argumentsOf (std::vector<GivenOption> defaults, const std::vector<Cell>& cells);
+
+private:
     juce::StringArray argumentsOf (const CsvRecord& record) const;
     CsvRecord recordAt (const Row& row) const;
 
     Source source;
     std::string text;
-    std::vector<Column> columns;
+    std::vector<GivenOption> columns;
     size_t firstRowOffset = 0;
     int firstRowLine = 0;
     mutable int rowCount = 0;

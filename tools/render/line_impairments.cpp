@@ -24,8 +24,8 @@ namespace
         {
             const auto toneLength = tone.end - tone.start;
             if (length >= toneLength)
-                throw RenderError (exitUsage, juce::String::formatted ("--break-ms %g must be shorter than every tone: the tone at %.1f ms lasts %.1f ms", breakMs,
-                                                                       (double) tone.start * 1000.0 / sampleRate, (double) toneLength * 1000.0 / sampleRate));
+                usageError (juce::String::formatted ("--break-ms %g must be shorter than every tone: the tone at %.1f ms lasts %.1f ms", breakMs,
+                                                     (double) tone.start * 1000.0 / sampleRate, (double) toneLength * 1000.0 / sampleRate));
             const auto start = tone.start + (toneLength - length) / 2;
             breaks.push_back ({ start, start + length });
         }

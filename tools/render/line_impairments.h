@@ -5,7 +5,7 @@
 // a speech codec. Each is measured against the dBm0 reference, and all of it is
 // reproducible from a seed.
 
-#include "telephony/codec.h"
+#include "telephony/codec_names.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 

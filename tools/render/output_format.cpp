@@ -1,13 +1,12 @@
 #include "output_format.h"
 
+#include "files/output_path.h"
 #include "render_options.h"
 
 namespace velatone::render
 {
 namespace
 {
-    [[noreturn]] void usageError (const juce::String& message) { throw RenderError (exitUsage, message); }
-
     juce::String nameOf (Encoding e) { return juce::String (infoOf (e).name.data(), infoOf (e).name.size()); }
     juce::String describe (Encoding e) { return juce::String (infoOf (e).description.data(), infoOf (e).description.size()); }
 
@@ -19,6 +18,22 @@ namespace
             if (! e.rawExtension.empty() && extension == juce::String (e.rawExtension.data(), e.rawExtension.size()))
                 return e.encoding;
         return std::nullopt;
+    }
+
+    /** A name with no extension, or a WAV one, is written as WAV; another
+        extension would name a format the renderer does not write (.mp3, .flac),
+        and a file in it would be WAV all the same. --format settles it. */
+    void checkWavName (const juce::File& file)
+    {
+        const auto extension = file.getFileExtension().toLowerCase();
+        if (extension.isEmpty() || extension == ".wav" || extension == ".wave" || file == standardOutput())
+            return;
+        juce::StringArray raw;
+        for (const auto& e : kEncodings)
+            if (! e.rawExtension.empty())
+                raw.add (juce::String (e.rawExtension.data(), e.rawExtension.size()));
+        usageError ("-o " + file.getFileName() + ": the renderer writes WAV (.wav) and raw telephone files (" + raw.joinIntoString (", ")
+                    + "), not " + extension + "; give --format wav or raw to write either under this name");
     }
 
     Encoding chosenEncoding (const OutputRequest& r)
@@ -44,7 +59,10 @@ namespace
             return { *r.container, ! asked && named && *r.container == Container::raw ? *named : encoding };
 
         if (! named)
+        {
+            checkWavName (r.file);
             return { Container::wav, encoding };
+        }
         if (asked && encoding != *named)
             usageError (r.file.getFileName() + " names a raw " + describe (*named) + " file, not " + nameOf (encoding)
                         + " (--format wav or raw chooses the container regardless of the name)");

@@ -1,6 +1,7 @@
 #include "render_app.h"
 
 #include "batch.h"
+#include "command_line/command_line.h"
 #include "dtmf_detector.h"
 #include "files/output_path.h"
 #include "files/shown_text.h"
@@ -116,7 +117,7 @@ namespace
     juce::AudioBuffer<float> wholeRenderBuffer (const Renderer& renderer)
     {
         if (renderer.lengthInSamples() > std::numeric_limits<int>::max())
-            throw RenderError (exitUsage, "the render is too long for --snr, --break-ms, --interference and --codec, which hold all of it in memory");
+            usageError ("the render is too long for --snr, --break-ms, --interference and --codec, which hold all of it in memory");
         return juce::AudioBuffer<float> (renderer.numChannels(), (int) renderer.lengthInSamples());
     }
 
@@ -202,7 +203,7 @@ namespace
             if (options.verifyWithSpandsp)
             {
                 if (mono.size() > (size_t) std::numeric_limits<int>::max())
-                    throw RenderError (exitUsage, "the render is too long for spandsp's receiver");
+                    usageError ("the render is too long for spandsp's receiver");
                 const auto heard = telephony::SpandspDtmfReceiver().decode (mono.data(), (int) mono.size(), options.sampleRate);
                 if (! reportSecondOpinion (juce::String (heard), expected, out))
                     failedReceivers.add ("spandsp's");
@@ -233,17 +234,15 @@ namespace
 
     int run (const juce::StringArray& args, std::ostream& out, std::ostream& err)
     {
-        if (isBatch (args))
-            return runBatch (args, out, err, interruption());
-        if (suite::isSuiteCommand (args))
-            return suite::runSuiteCommand (args, out, err);
-
-        const auto options = parseCommandLine (args);
-        if (options.showHelp)
+        const auto commandLine = CommandLine::forThisThread().parse (args);
+        switch (commandLine.mode)
         {
-            out << helpText();
-            return exitOk;
+            case CommandLine::Mode::help: out << helpText(); return exitOk;
+            case CommandLine::Mode::batch: return runBatch (commandLine, out, err, interruption());
+            case CommandLine::Mode::suite: return suite::runSuiteCommand (commandLine.values, out, err);
+            case CommandLine::Mode::render: break;
         }
+        const auto options = renderOptionsOf (commandLine.values);
 
         // The bar goes once the audio is done: the checks' reports follow on the terminal.
         ProgressBar bar;

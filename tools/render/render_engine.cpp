@@ -2,9 +2,8 @@
 
 #include "dsp/codec_stage.h"
 #include "files/input_file.h"
-#include "parameters.h"
+#include "parameter_views.h"
 #include "sequencer/patterns.h"
-#include "sequencer/rates.h"
 #include "state_reader.h"
 
 #include <cmath>
@@ -21,7 +20,6 @@ namespace
     constexpr int kMaxSequencerSteps = ArpSlot::kMaxSteps;
     constexpr double kMidiTempoForExactTiming = 120.0;
     constexpr float kKeyVelocity = 1.0f;
-    // The sequencer's step lengths in beats, in the order of arpRateDivision's choices.
 
     juce::int64 samplesFor (double ms, double sampleRate) { return (juce::int64) std::llround (ms * 0.001 * sampleRate); }
 
@@ -44,7 +42,7 @@ std::vector<NumberStep> parseNumber (const juce::String& number)
     std::vector<NumberStep> steps;
     patterns::StepReader reader (number);
     for (ArpStep step; reader.read (step);)
-        steps.push_back ({ step.isRest ? -1 : step.keyIndex, step.isTie });
+        steps.push_back ({ step.isRest ? -1 : step.keyIndex, step.isTie, step.label });
     return steps;
 }
 
@@ -109,7 +107,7 @@ Renderer::Renderer (const RenderOptions& options)
 
         juce::String canonical;
         for (const auto& s : steps)
-            canonical += s.keyIndex < 0 ? '.' : (s.isTie ? '_' : patterns::labelOf (s.keyIndex));
+            canonical += s.label;
         if (processor->getArpPhoneNumber() != canonical)
             throw RenderError (exitFailure, "the sequencer stored \"" + processor->getArpPhoneNumber() + "\" for \"" + canonical + "\"");
 
@@ -252,6 +250,12 @@ void Renderer::setPlain (const char* id, float value)
         param->setValueNotifyingHost (param->convertTo0to1 (value));
 }
 
+template <typename T, const char* const& id>
+T Renderer::valueOf() const
+{
+    return params::bind<T, id> (processor->getValueTreeState()).get();
+}
+
 float Renderer::plain (const char* id) const
 {
     const auto* value = processor->getValueTreeState().getRawParameterValue (id);
@@ -277,8 +281,7 @@ void Renderer::planExactTiming (const RenderOptions& options, juce::int64 start)
     auto toneMs = options.toneMs.value_or (kDefaultToneMs);
     const auto gapMs = options.gapMs.value_or (kDefaultGapMs);
 
-    const auto mode = (Processor::ToneMode) juce::jlimit (0, 2, (int) plain (params::toneMode));
-    if (mode != Processor::ToneMode::Hold)
+    if (valueOf<ToneMode, params::toneMode>() != ToneMode::Hold)
     {
         // In these modes the processor times the tone itself, from toneDurationMs.
         const auto& range = processor->getValueTreeState().getParameter (params::toneDurationMs)->getNormalisableRange();
@@ -292,7 +295,7 @@ void Renderer::planExactTiming (const RenderOptions& options, juce::int64 start)
         setPlain (params::toneDurationMs, (float) toneMs);
     }
 
-    const auto channel = juce::jlimit (1, 16, (int) plain (params::arpMidiChannel));
+    const auto channel = valueOf<int, params::arpMidiChannel>();
     const auto base = (int) plain (params::baseMidiNote);
     const auto slotMs = toneMs + gapMs;
 
@@ -327,44 +330,21 @@ void Renderer::planExactTiming (const RenderOptions& options, juce::int64 start)
     tempoBpm = kMidiTempoForExactTiming;
 }
 
-double Renderer::sequencerStepSamples() const
-{
-    const auto& stepRate = sequencer::rateAt ((int) plain (params::arpRateDivision));
-    const auto bpm = (double) plain (params::arpTempoBpm);
-    return std::max (1.0, 60.0 / std::max (bpm, 1.0) * stepRate.beatsPerStep * rate);
-}
-
 void Renderer::planSequencer (juce::int64 start)
 {
-    // The sequencer starts each step on the first whole sample at or after its
-    // exact time and carries the remainder on; doing the same sums here finds the
-    // sample where one pass ends, and the sequencer is switched off there.
-    const auto stepSamples = sequencerStepSamples();
-    const auto swing = juce::jlimit (0.0, 1.0, (double) plain (params::swingPct) / 100.0);
-    double untilNextStep = 0.0;
-    juce::int64 end = 0;
-    for (size_t i = 0; i < steps.size(); ++i)
-    {
-        auto width = stepSamples;
-        if (swing > 0.0)
-            width = stepSamples * ((i % 2) != 0 ? 1.0 + swing / 2.0 : 1.0 - swing / 2.0);
-        untilNextStep += width;
-        const auto advance = std::ceil (untilNextStep);
-        untilNextStep -= advance;
-        end += (juce::int64) advance;
-    }
+    // The new number restarted the sequencer, which waits, switched off, for the
+    // number's start; it is switched off again where its first pass ends.
+    const auto settings = processor->arpeggiatorSettings();
+    const auto pass = sequencer::Arpeggiator::firstPass (settings, (int) steps.size(), rate);
 
     actions.push_back ({ start, params::arpEnabled, 1.0f, {} });
-    actions.push_back ({ start + end, params::arpEnabled, 0.0f, {} });
-    totalSamples = start + end + samplesFor (plain (params::releaseMs), rate);
-    tempoBpm = plain (params::arpTempoBpm);
+    actions.push_back ({ start + pass.length, params::arpEnabled, 0.0f, {} });
+    totalSamples = start + pass.length + samplesFor (plain (params::releaseMs), rate);
+    tempoBpm = settings.tempoBpm;
 
-    const auto playMode = (int) plain (params::arpPlayMode);
-    constexpr int kForward = 0, kPingPong = 2;
-    labelsFromPlayedOrder = playMode != kForward && playMode != kPingPong;
-
-    // Forward, and PingPong on its first pass, play the number as written; a tie
-    // right after a rest strikes its key again.
+    // A pass that plays the number as written is heard as written, but for a
+    // tie right after a rest, which strikes its key again.
+    labelsFromPlayedOrder = ! sequencer::firstPassPlaysAsWritten (settings.playMode);
     auto sounding = false;
     for (const auto& step : steps)
     {
@@ -386,8 +366,7 @@ void Renderer::render (const AudioSink& sink, const ProgressCallback& progress)
     // The line's codec delays the sound, as it tells a host: the render runs on
     // by that much and leaves out as much at its start, so that the file lines
     // up with the keys, as a host's compensation would.
-    const auto codec = (telephony::Codec) juce::jlimit (0, (int) params::labels::lineCodec.size() - 1, (int) plain (params::lineCodec));
-    const auto delay = (juce::int64) dsp::CodecStage::latencySamples (codec, rate);
+    const auto delay = (juce::int64) dsp::CodecStage::latencySamples (valueOf<telephony::Codec, params::lineCodec>(), rate);
     const auto length = totalSamples + delay;
 
     size_t next = 0;

@@ -3,6 +3,7 @@
 #include "render_options.h"
 
 #include "processor.h"
+#include "sequencer/patterns.h"
 
 #include <functional>
 #include <memory>
@@ -15,6 +16,7 @@ struct NumberStep
 {
     int keyIndex = -1; // -1 for a rest
     bool isTie = false;
+    char label = patterns::kRest; // the symbol the sequencer stores for the step
 };
 
 /** Reads `number` as the sequencer reads a pattern (same characters, same
@@ -83,10 +85,12 @@ private:
     void applySetting (const ParameterSetting& setting);
     void setPlain (const char* id, float value);
     float plain (const char* id) const;
+    /** A parameter as the processor reads it: a choice as its enum, an integer within its range. */
+    template <typename T, const char* const& id>
+    T valueOf() const;
     void processSilently (int numSamples);
     void planExactTiming (const RenderOptions& options, juce::int64 start);
     void planSequencer (juce::int64 start);
-    double sequencerStepSamples() const;
 
     std::unique_ptr<Processor> processor;
     double rate = 48000.0;

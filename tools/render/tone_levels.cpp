@@ -9,8 +9,6 @@ namespace velatone::render
 {
 namespace
 {
-    [[noreturn]] void usageError (const juce::String& message) { throw RenderError (exitUsage, message); }
-
     juce::String dbm0Text (double dbm0) { return juce::String::formatted ("%+.2f dBm0", dbm0); }
 
     /** A tone's level with the options that set it, for messages. */

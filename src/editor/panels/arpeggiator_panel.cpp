@@ -4,8 +4,8 @@
 #include "processor.h"
 #include "sequencer/rates.h"
 
+#include <algorithm>
 #include <cmath>
-#include <iterator>
 
 namespace velatone
 {
@@ -60,47 +60,43 @@ void ArpeggiatorPanel::layOut (juce::Rectangle<int> area)
     const auto captionY = area.getY() + kFirstCaptionY;
     const auto knobY = captionY + kCaptionToControl;
 
-    // Four knobs, each with its switch under it at its right edge. The gate's value
-    // stands where its caption would, the rate's under its knob.
+    // A row of knobs, each with its switch under it at its right edge. The gate's
+    // value stands where its caption would, the rate's under its knob.
     const auto knobX = area.getX() + kKnobIndent;
-    const char* knobs[] { params::arpGatePct, params::arpRateDivision, params::swingPct, params::intonationCents };
-    const char* switches[] { params::arpEnabled, params::arpSyncToHost, params::arpSyncReset, params::arpLatch };
     gateValueLabel.setBounds (knobX, captionY, kKnobSize, kCaptionHeight);
     rateValueLabel.setBounds (knobX + kKnobStep, knobY + kKnobSize + kDisplayGap, kKnobSize, kDisplayHeight);
     const auto switchY = rateValueLabel.getBottom() + kToggleGap;
-    for (size_t i = 0; i < std::size (knobs); ++i)
+    for (auto* c : controlsIn (Group::arpKnobs))
+        placeControl (*c, knobX + kKnobStep * c->row->slot.column, captionY, kKnobSize, kKnobSize);
+    for (auto* c : controlsIn (Group::arpSwitches))
     {
-        const auto x = knobX + kKnobStep * (int) i;
-        placeControl (knobs[i], x, captionY, kKnobSize, kKnobSize);
-        placeWidget (switches[i], { x + kKnobSize - kToggleWidth, switchY, kToggleWidth, kToggleHeight });
+        const auto x = knobX + kKnobStep * c->row->slot.column;
+        placeWidget (*c, { x + kKnobSize - kToggleWidth, switchY, kToggleWidth, kToggleHeight });
     }
 
-    // Two columns of captioned fields.
-    struct FieldRow
+    // Two columns of captioned fields, each line as high as its highest field.
+    const auto fieldX = area.getX() + kFieldGridX;
+    auto lineTop = captionY;
+    auto lineBottom = captionY;
+    auto line = 0;
+    for (auto* c : controlsIn (Group::fields))
     {
-        const char* left;
-        const char* right;
-        int height;
-    };
-    const FieldRow fields[] {
-        { params::arpPlayMode, params::arpRetrigMode, kComboHeight },
-        { params::arpTempoBpm, params::arpMidiChannel, kSliderHeight },
-        { params::arpPatternSlot, params::arpPatternLength, kSliderHeight },
-    };
-    const auto leftX = area.getX() + kFieldGridX;
-    const auto rightX = leftX + kFieldWidth + kFieldColumnGap;
-    auto y = captionY;
-    for (const auto& row : fields)
-    {
-        placeControl (row.left, leftX, y, kFieldWidth, row.height);
-        y = placeControl (row.right, rightX, y, kFieldWidth, row.height) + kFieldRowGap;
+        const auto& slot = c->row->slot;
+        if (slot.line != line)
+        {
+            line = slot.line;
+            lineTop = lineBottom + kFieldRowGap;
+        }
+        const auto x = fieldX + (kFieldWidth + kFieldColumnGap) * slot.column;
+        lineBottom = std::max (lineBottom, placeControl (*c, x, lineTop, kFieldWidth, fieldHeight (*c)));
     }
 
     // The pattern editor.
     const auto patternX = area.getRight() - kPatternWidth;
     patternDisplay.setBounds (patternX, knobY, kPatternWidth, kPatternHeight);
     const auto buttonY = patternDisplay.getBottom() + kPatternGap;
-    placeWidget (params::arpRecord, { patternX, buttonY, kButtonWidth, kPadHeight });
+    for (auto* c : controlsIn (Group::patternEditor))
+        placeWidget (*c, { patternX, buttonY, kButtonWidth, kPadHeight });
     clearButton.setBounds (patternX + kButtonWidth + kButtonGap, buttonY, kButtonWidth, kPadHeight);
     numberPad.setBounds (area.getRight() - kPadWidth, buttonY, kPadWidth, kPadHeight);
 }

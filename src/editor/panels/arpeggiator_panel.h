@@ -7,9 +7,10 @@
 
 namespace velatone
 {
-/** The arpeggiator panel: gate, rate, swing and intonation with the four switches
-    under them, the grid of modes and sliders, and the pattern editor: the pattern,
-    the record and clear buttons and the number pad.
+/** The arpeggiator panel: a row of knobs with a switch under each, the grid of
+    modes and sliders, and the pattern editor: the pattern, the record and clear
+    buttons and the number pad. The gate's value stands over the first knob, the
+    rate's under the second.
 */
 class ArpeggiatorPanel final : public Panel
 {

@@ -15,34 +15,26 @@ void EffectsPanel::layOut (juce::Rectangle<int> area)
     using namespace layout::effects;
     const auto top = area.getY() + kFirstCaptionY;
 
-    placeControl (params::phoneFilterOn, area.getX(), top, kToggleWidth, kToggleHeight, kPhoneFilterCaptionWidth);
-    const auto switchesBottom = placeControl (params::dialToneOn, kDialToneX, top, kToggleWidth, kToggleHeight,
-                                              kDialToneCaptionWidth);
+    for (auto* c : controlsIn (Group::switches))
+        if (const auto column = (size_t) c->row->slot.column; column < kSwitchX.size())
+            placeControl (*c, kSwitchX[column], top, kToggleWidth, kToggleHeight, kSwitchCaptionWidths[column]);
 
-    struct Cell
-    {
-        const char* paramId;
-        int column;
-        int row;
-        int captionWidth;
-    };
-    const Cell cells[] {
-        { params::phoneFilterMix, 0, 0, kKnobSize },
-        { params::noiseAmount, 1, 0, kKnobSize },
-        { params::saturationAmount, 2, 0, kSaturationCaptionWidth },
-        { params::bitDepthSteps, 0, 1, kKnobSize },
-        { params::stereoWidthPct, 2, 1, kWidthCaptionWidth },
-    };
     const auto gridX = area.getX() + (getWidth() - kKnobGridWidth) / 2;
-    const auto gridY = switchesBottom + kKnobRowGap;
-    constexpr int rowStep = kCaptionToControl + kKnobSize + kKnobRowGap;
-    for (const auto& cell : cells)
-        placeControl (cell.paramId, gridX + kKnobStep * cell.column, gridY + rowStep * cell.row, kKnobSize, kKnobSize,
-                      cell.captionWidth);
-
-    // The codec sits where a knob of the middle column would, centred on it.
-    const auto codecX = gridX + kKnobStep + (kKnobSize - kCodecWidth) / 2;
-    placeControl (params::lineCodec, codecX, gridY + rowStep, kCodecWidth, kCodecHeight);
+    const auto gridY = top + kCaptionToControl + kToggleHeight + kKnobRowGap;
+    constexpr int lineStep = kCaptionToControl + kKnobSize + kKnobRowGap;
+    for (auto* c : controlsIn (Group::knobGrid))
+    {
+        const auto column = (size_t) c->row->slot.column;
+        const auto line = (size_t) c->row->slot.line;
+        if (line >= kGridCaptionWidths.size() || column >= kGridCaptionWidths[line].size())
+            continue;
+        const auto x = gridX + kKnobStep * (int) column;
+        const auto y = gridY + lineStep * (int) line;
+        if (c->row->kind == ControlKind::dropdown)
+            placeControl (*c, x + (kKnobSize - kGridDropdownWidth) / 2, y, kGridDropdownWidth, kGridDropdownHeight);
+        else
+            placeControl (*c, x, y, kKnobSize, kKnobSize, kGridCaptionWidths[line][column]);
+    }
 }
 
 } // namespace velatone

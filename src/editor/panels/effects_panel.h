@@ -4,8 +4,8 @@
 
 namespace velatone
 {
-/** The effects panel: the phone-filter and dial-tone switches over a grid of the
-    line's knobs.
+/** The effects panel: a row of switches over a grid of the line's knobs, where a
+    dropdown may take a knob's cell.
 */
 class EffectsPanel final : public Panel
 {

@@ -2,6 +2,9 @@
 #include "editor/layout.h"
 #include "editor/style.h"
 
+#include <algorithm>
+#include <tuple>
+
 namespace velatone
 {
 Panel::Panel (const juce::String& id)
@@ -16,13 +19,14 @@ Panel::Panel (const juce::String& id, PanelId rowsToHold)
     rows = rowsToHold;
 }
 
-void Panel::hold (Controls& controlsToHold)
+void Panel::hold (Controls& controls)
 {
-    controls = &controlsToHold;
-    for (auto& c : controlsToHold)
+    held.clear();
+    for (auto& c : controls)
     {
-        if (c.row->panel != rows)
+        if (c.row->panel() != rows)
             continue;
+        held.push_back (&c);
         addAndMakeVisible (*c.widget);
         if (c.caption != nullptr)
             addAndMakeVisible (*c.caption);
@@ -50,32 +54,40 @@ void Panel::resized()
     layOut (area);
 }
 
-int Panel::placeControl (const char* paramId, int x, int y, int width, int height, int captionWidth)
+std::vector<Control*> Panel::controlsIn (Group group) const
 {
-    placeCaption (paramId, x, y, captionWidth > 0 ? captionWidth : width);
-    return placeWidget (paramId, { x, y + layout::kCaptionToControl, width, height });
+    std::vector<Control*> inGroup;
+    for (auto* c : held)
+        if (c->row->slot.group == group)
+            inGroup.push_back (c);
+    // Pointers into the one vector of controls keep the table's order among equals.
+    std::sort (inGroup.begin(), inGroup.end(), [] (const Control* a, const Control* b)
+               { return std::tie (a->row->slot.line, a->row->slot.column, a) < std::tie (b->row->slot.line, b->row->slot.column, b); });
+    return inGroup;
 }
 
-void Panel::placeCaption (const char* paramId, int x, int y, int width)
+int Panel::placeControl (Control& c, int x, int y, int width, int height, int captionWidth)
 {
-    if (auto* c = find (paramId); c != nullptr && c->caption != nullptr)
-        c->caption->setBounds (x, y, width, layout::kCaptionHeight);
+    placeCaption (c, x, y, captionWidth > 0 ? captionWidth : width);
+    return placeWidget (c, { x, y + layout::kCaptionToControl, width, height });
 }
 
-int Panel::placeWidget (const char* paramId, juce::Rectangle<int> bounds)
+void Panel::placeCaption (Control& c, int x, int y, int width)
 {
-    if (auto* c = find (paramId))
-        c->widget->setBounds (bounds);
+    if (c.caption != nullptr)
+        c.caption->setBounds (x, y, width, layout::kCaptionHeight);
+}
+
+int Panel::placeWidget (Control& c, juce::Rectangle<int> bounds)
+{
+    c.widget->setBounds (bounds);
     return bounds.getBottom();
 }
 
-Control* Panel::find (const char* paramId)
+int Panel::fieldHeight (const Control& c) noexcept
 {
-    if (controls == nullptr) // laid out before it holds its controls
-        return nullptr;
-    auto* c = controls->find (paramId);
-    jassert (c != nullptr); // a layout that names a control no row makes
-    return c;
+    const auto kind = c.row->kind;
+    return kind == ControlKind::dropdown || kind == ControlKind::programList ? layout::kComboHeight : layout::kSliderHeight;
 }
 
 void Panel::addWithId (juce::Component& c, const juce::String& id)

@@ -2,20 +2,11 @@
 #include "editor/layout.h"
 #include "processor.h"
 
-#include <iterator>
-
 namespace velatone
 {
 namespace
 {
     juce::String offsetText (float v) { return formats::signedDecimal (v, 2) + " %"; }
-
-    /** A knob of the panel and the display of its value. */
-    struct KnobWithDisplay
-    {
-        const char* paramId;
-        ValueDisplay* display;
-    };
 } // namespace
 
 SynthesisPanel::SynthesisPanel (Processor& p)
@@ -63,56 +54,73 @@ void SynthesisPanel::layOut (juce::Rectangle<int> area)
     // The envelope knobs with their values, the tone knobs with theirs under them
     // in the same columns, then the base note, centred in what the program column leaves.
     const auto blockX = area.getX() + (area.getWidth() - kProgramWidth - kBandGap - kBlockWidth) / 2;
-    const KnobWithDisplay envelope[] {
-        { params::outputGain, &gainDisplay },
-        { params::attackMs, &attackDisplay },
-        { params::releaseMs, &releaseDisplay },
-    };
-    auto y = top;
-    for (size_t i = 0; i < std::size (envelope); ++i)
+    const auto envelopeBottom = top + kCaptionToControl + kKnobSize + kDisplayGap + kDisplayHeight;
+    for (auto* c : controlsIn (Group::envelope))
     {
-        const auto x = blockX + kKnobStep * (int) i;
-        const auto knobBottom = placeControl (envelope[i].paramId, x, top, kKnobSize, kKnobSize);
-        envelope[i].display->setBounds (x, knobBottom + kDisplayGap, kKnobSize, kDisplayHeight);
-        y = envelope[i].display->getBottom();
+        const auto x = blockX + kKnobStep * c->row->slot.column;
+        const auto knobBottom = placeControl (*c, x, top, kKnobSize, kKnobSize);
+        placeDisplayOf (*c, { x, knobBottom + kDisplayGap, kKnobSize, kDisplayHeight });
     }
 
-    const KnobWithDisplay tone[] {
-        { params::twistDb, &twistDisplay },
-        { params::rowOffsetPct, &rowOffsetDisplay },
-        { params::columnOffsetPct, &columnOffsetDisplay },
-    };
-    const auto toneTop = y + kRowGap;
-    for (size_t i = 0; i < std::size (tone); ++i)
+    const auto toneTop = envelopeBottom + kRowGap;
+    const auto toneBottom = toneTop + kCaptionToControl + kToneKnobSize + kToneDisplayGap + kToneDisplayHeight;
+    for (auto* c : controlsIn (Group::tone))
     {
-        const auto centreX = blockX + kKnobStep * (int) i + kKnobSize / 2;
-        placeCaption (tone[i].paramId, centreX - kToneCaptionWidth / 2, toneTop, kToneCaptionWidth);
-        const auto knobBottom = placeWidget (tone[i].paramId, { centreX - kToneKnobSize / 2, toneTop + kCaptionToControl,
-                                                                kToneKnobSize, kToneKnobSize });
-        tone[i].display->setBounds (centreX - kToneDisplayWidth / 2, knobBottom + kToneDisplayGap, kToneDisplayWidth,
-                                    kToneDisplayHeight);
-        y = tone[i].display->getBottom();
+        const auto centreX = blockX + kKnobStep * c->row->slot.column + kKnobSize / 2;
+        placeCaption (*c, centreX - kToneCaptionWidth / 2, toneTop, kToneCaptionWidth);
+        const auto knobBottom = placeWidget (*c, { centreX - kToneKnobSize / 2, toneTop + kCaptionToControl,
+                                                   kToneKnobSize, kToneKnobSize });
+        placeDisplayOf (*c, { centreX - kToneDisplayWidth / 2, knobBottom + kToneDisplayGap, kToneDisplayWidth,
+                              kToneDisplayHeight });
     }
-    const auto blockBottom = placeControl (params::baseMidiNote, blockX, y + kRowGap, kBlockWidth, kSliderHeight);
 
-    // The program column: the tone mode goes with the duration that its one-shot
-    // mode plays, the duration shows its value between its caption and its slider,
-    // and the scope takes the rest down to the bottom of the base note.
+    const auto baseNoteTop = toneBottom + kRowGap;
+    const auto blockBottom = baseNoteTop + kCaptionToControl + kSliderHeight;
+    for (auto* c : controlsIn (Group::baseNote))
+        placeControl (*c, blockX, baseNoteTop, kBlockWidth, kSliderHeight);
+
+    // The program column, one captioned field under the other; a field with a value
+    // display shows it between its caption and its widget. The scope takes the rest
+    // down to the bottom of the base note.
     const auto programX = area.getRight() - kProgramWidth;
-    y = placeControl (params::programSelect, programX, top, kProgramWidth, kComboHeight) + kRowGap;
-    y = placeControl (params::toneMode, programX, y, kProgramWidth, kComboHeight) + kRowGap;
-    placeCaption (params::toneDurationMs, programX, y, kProgramWidth);
-    durationDisplay.setBounds (programX, y + kCaptionToControl, kProgramWidth, kDisplayHeight);
-    y = placeWidget (params::toneDurationMs,
-                     { programX, durationDisplay.getBottom() + kDisplayGap, kProgramWidth, kSliderHeight })
-        + kRowGap;
+    auto y = top;
+    for (auto* c : controlsIn (Group::programColumn))
+    {
+        placeCaption (*c, programX, y, kProgramWidth);
+        auto widgetTop = y + kCaptionToControl;
+        if (auto* display = displayOf (*c))
+        {
+            display->setBounds (programX, widgetTop, kProgramWidth, kDisplayHeight);
+            widgetTop = display->getBottom() + kDisplayGap;
+        }
+        y = placeWidget (*c, { programX, widgetTop, kProgramWidth, fieldHeight (*c) }) + kRowGap;
+    }
     scope.setBounds (programX, y, kProgramWidth, blockBottom - y);
+}
+
+ParameterDisplay* SynthesisPanel::displayOf (const Control& c)
+{
+    for (auto* display : displays())
+        if (juce::StringRef (display->parameterId()) == juce::StringRef (c.row->paramId))
+            return display;
+    return nullptr;
+}
+
+void SynthesisPanel::placeDisplayOf (const Control& c, juce::Rectangle<int> bounds)
+{
+    if (auto* display = displayOf (c))
+        display->setBounds (bounds);
+}
+
+std::array<ParameterDisplay*, 7> SynthesisPanel::displays() noexcept
+{
+    return { &gainDisplay, &attackDisplay, &releaseDisplay, &twistDisplay, &rowOffsetDisplay, &columnOffsetDisplay,
+             &durationDisplay };
 }
 
 void SynthesisPanel::refresh()
 {
-    for (auto* display : { &gainDisplay, &attackDisplay, &releaseDisplay, &twistDisplay, &rowOffsetDisplay,
-                           &columnOffsetDisplay, &durationDisplay })
+    for (auto* display : displays())
         display->refresh();
     scope.refreshTrace();
 }

@@ -4,11 +4,14 @@
 #include "editor/readout.h"
 #include "editor/widgets.h"
 
+#include <array>
+
 namespace velatone
 {
-/** The synthesis panel: gain, attack and release with their values, under them
-    the tone's twist and its two frequency offsets with theirs, then the base note;
-    beside them the program, the tone mode, the tone duration and the scope.
+/** The synthesis panel: a row of envelope knobs with their values, under them a
+    row of smaller tone knobs with theirs, then the base note; beside them a column
+    of fields over the scope. The values are the panel's own, each put with the
+    control of the parameter it shows.
 */
 class SynthesisPanel final : public Panel
 {
@@ -20,6 +23,11 @@ public:
 
 private:
     void layOut (juce::Rectangle<int> area) override;
+
+    /** The display of `c`'s parameter; null when the panel shows none for it. */
+    ParameterDisplay* displayOf (const Control& c);
+    void placeDisplayOf (const Control& c, juce::Rectangle<int> bounds);
+    std::array<ParameterDisplay*, 7> displays() noexcept;
 
     ParameterDisplay gainDisplay, attackDisplay, releaseDisplay, durationDisplay;
     ParameterDisplay twistDisplay, rowOffsetDisplay, columnOffsetDisplay;

@@ -32,9 +32,6 @@ Outcome judge (const SuiteFile& file, Hearing hearing);
     ("missing 5" when a receiver dropped a key). */
 juce::String keysNotIn (const juce::String& keys, const juce::String& others);
 
-/** The most files an evaluation hears at once (--jobs). */
-inline constexpr int kMaxEvaluationJobs = 256;
-
 /** What to evaluate, and how. */
 struct Evaluation
 {

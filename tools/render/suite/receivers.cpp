@@ -191,9 +191,9 @@ namespace
             , limits (programLimits)
         {
             if (command.isEmpty())
-                throw RenderError (exitUsage, "--receiver cmd: needs a command, for example cmd:./my-receiver");
+                usageError ("--receiver cmd: needs a command, for example cmd:./my-receiver");
             if (! canRun (command[0]))
-                throw RenderError (exitUsage, "--receiver cmd: cannot find the program " + command[0]);
+                usageError ("--receiver cmd: cannot find the program " + command[0]);
         }
 
         juce::String description() const override { return "the command " + command.joinIntoString (" ") + " FILE"; }
@@ -260,7 +260,7 @@ juce::StringArray splitCommandLine (const juce::String& command)
             word << c, inWord = true;
     }
     if (quote != 0)
-        throw RenderError (exitUsage, "--receiver cmd: has an unfinished quote: " + command);
+        usageError ("--receiver cmd: has an unfinished quote: " + command);
     if (inWord)
         words.add (word);
     return words;
@@ -290,6 +290,6 @@ std::unique_ptr<SuiteReceiver> makeReceiver (const juce::String& spec, const Sui
         return std::make_unique<SpandspReceiver> (limits, program.cancel);
     if (spec.startsWith ("cmd:"))
         return std::make_unique<CommandReceiver> (spec.substring (4), program);
-    throw RenderError (exitUsage, "--receiver " + spec + " is not own, spandsp or cmd:COMMAND");
+    usageError ("--receiver " + spec + " is not own, spandsp or cmd:COMMAND");
 }
 } // namespace velatone::render::suite

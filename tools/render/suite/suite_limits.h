@@ -5,7 +5,7 @@
 // and the band between them that the standards leave open. A suite sweeps each
 // property across these, one at a time, from a clean reference.
 
-#include "telephony/codec.h"
+#include "telephony/codec_names.h"
 
 #include <juce_core/juce_core.h>
 

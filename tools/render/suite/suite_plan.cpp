@@ -1,5 +1,7 @@
 #include "suite_plan.h"
 
+#include "sequencer/patterns.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -32,7 +34,7 @@ namespace
         for (auto key : kAllKeys)
         {
             if (number.isNotEmpty())
-                number << ".";
+                number << patterns::kRest;
             number << key << key;
         }
         return number;
@@ -87,13 +89,17 @@ namespace
         f.heardIfAccepted = f.digits;
         f.heardIfRejected = twice ? keys : juce::String();
 
+        const juce::StringArray reference { "--program", "Clean", "--set", "outputGain=1", "--set", "attackMs=" + valueText (kAttackMs), "--set",
+                                            "releaseMs=" + valueText (kReleaseMs), "--sample-rate", juce::String (kSampleRate), "--channels", "1", "--bits",
+                                            "16", "--seed", juce::String (seed), "--tone-ms", valueText (kToneMs), "--gap-ms", valueText (kGapMs), "--level",
+                                            valueText (kLevelDbm0) };
+        // The swept value in place of the reference's: the renderer takes each option once.
+        const auto swept = optionsFor (property, value);
         f.options = { "--number", twice ? pressedTwice() : keys };
-        f.options.addArray ({ "--program", "Clean", "--set", "outputGain=1", "--set", "attackMs=" + valueText (kAttackMs), "--set",
-                              "releaseMs=" + valueText (kReleaseMs), "--sample-rate", juce::String (kSampleRate), "--channels", "1", "--bits",
-                              "16", "--seed", juce::String (seed), "--tone-ms", valueText (kToneMs), "--gap-ms", valueText (kGapMs), "--level",
-                              valueText (kLevelDbm0) });
-        // A later option overrides an earlier one, so the swept value wins over the reference's.
-        f.options.addArray (optionsFor (property, value));
+        for (int i = 0; i + 1 < reference.size(); i += 2)
+            if (! swept.contains (reference[i]))
+                f.options.addArray ({ reference[i], reference[i + 1] });
+        f.options.addArray (swept);
         if (codec != telephony::Codec::none)
             f.options.addArray ({ "--codec", f.codec });
 

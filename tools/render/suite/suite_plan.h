@@ -5,7 +5,7 @@
 // follows the suite's limits should hear in it.
 
 #include "suite_limits.h"
-#include "telephony/codec.h"
+#include "telephony/codec_names.h"
 
 #include <juce_core/juce_core.h>
 

@@ -110,7 +110,7 @@ TEST_F (ProgramTest, OnlyTheFirstPrepareOfAFreshInstanceAppliesTheProgram)
     handSetProgramParameters();
     prepare();
     expectProgramValues (0);
-    EXPECT_TRUE (ProcessorInspector::programsInitialised (*processor));
+    EXPECT_TRUE (processor->getPrograms().isInitialised());
 
     // Values set after that first preparation are the user's: neither the
     // first block nor a later preparation (as for an export) puts them back.
@@ -157,7 +157,7 @@ TEST_F (ProgramTest, ProgramSelectChangedBetweenBlocksAppliesBeforeTheBlocksNote
     EXPECT_FLOAT_EQ (ProcessorInspector::outputGainSmoothed (*processor), 1.0f);
 
     // The updater finds nothing left to do.
-    EXPECT_FALSE (ProcessorInspector::programWaits (*processor));
+    EXPECT_FALSE (processor->getPrograms().changeWaits());
     dispatchMessages();
     expectProgramValues (3);
 }
@@ -281,7 +281,7 @@ TEST_F (ProgramInBlockTest, EachRouteIsHeardAtOnceAndToldByTheMessageThread)
         EXPECT_FLOAT_EQ (plainValue ("outputGain"), kExpected[(size_t) route.program].outputGain) << "heard at once";
         EXPECT_FLOAT_EQ (ProcessorInspector::outputGainSmoothed (*processor), kExpected[(size_t) route.program].outputGain);
 
-        ProcessorInspector::deliverHandOvers (*processor);
+        processor->deliverAudioThreadRequests();
         processor->removeListener (&host);
         expectHostSees (route.program);
         EXPECT_EQ (processor->getCurrentProgram(), route.program);
@@ -308,7 +308,7 @@ TEST_F (ProgramInBlockTest, TheFirstBlockOfAFreshInstanceLeavesTheTellingToTheMe
     processUnchecked (*fresh, audio, midi);
     EXPECT_TRUE (host.changes.empty()) << "the audio thread told the host " << host.changes.size() << " changes";
 
-    ProcessorInspector::deliverHandOvers (*fresh);
+    fresh->deliverAudioThreadRequests();
     fresh->removeListener (&host);
     EXPECT_TRUE (host.sawParameter (*fresh, "noiseAmount"));
     EXPECT_FLOAT_EQ (noise.getValue(), 0.0f) << "the host's copy holds the program's value";

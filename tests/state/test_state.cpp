@@ -385,6 +385,25 @@ TEST_F (StateTest, AProgramSetWithoutTellingTheHostIsSaved)
     EXPECT_EQ (saveState (*other), saved);
 }
 
+// A value the restore has to repair falls back on the program the state names,
+// not on the one the processor had before: the restore makes that program
+// current before it repairs, and tells the host the repaired value.
+TEST_F (StateTest, ARestoredValueOutOfRangeFallsBackOnTheRestoredProgram)
+{
+    processor->setCurrentProgram (2);
+    auto tree = decode (saveState (*processor));
+    tree.getChildWithName ("PARAMS").getChildWithProperty ("id", "outputGain").setProperty ("value", 0.0f, nullptr);
+
+    auto other = std::make_unique<Processor>();
+    ASSERT_EQ (other->getCurrentProgram(), 0);
+    restore (*other, compress (tree));
+
+    const auto& values = other->getValueTreeState();
+    EXPECT_EQ (other->getCurrentProgram(), 2);
+    EXPECT_FLOAT_EQ (values.getRawParameterValue ("outputGain")->load(), 0.9f) << "Lo-Fi's gain, not Clean's";
+    EXPECT_FLOAT_EQ (values.getParameter ("outputGain")->getValue(), values.getParameter ("outputGain")->convertTo0to1 (0.9f));
+}
+
 TEST_F (StateTest, BareParameterTreeLeavesPatternsAndMappingsAlone)
 {
     prepare();

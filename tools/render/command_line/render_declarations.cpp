@@ -1,0 +1,253 @@
+// The options of one render that choose what is played and how it sounds: the
+// number, its timing, the program and parameters, the tones' levels and the line.
+
+#include "declarations.h"
+#include "files/output_path.h"
+#include "files/shown_text.h"
+#include "option_values.h"
+#include "parameters.h"
+#include "programs/factory_programs.h"
+#include "sequencer/patterns.h"
+#include "telephony/codec_names.h"
+#include "telephony/levels.h"
+
+namespace velatone::render
+{
+namespace
+{
+    constexpr ValueRange kToneMs { 1.0, 60000.0, " ms" };
+    constexpr ValueRange kGapMs { 0.0, kToneMs.max, " ms" };
+    constexpr ValueRange kDialToneSeconds { 0.0, 600.0, " s" };
+    constexpr ValueRange kTwist { -kMaxTwistDb, kMaxTwistDb, " dB" };
+    constexpr ValueRange kOffset { -kMaxOffsetPct, kMaxOffsetPct, " %" };
+    constexpr ValueRange kFullScale { -10.0, 10.0, " dB" };
+    constexpr ValueRange kSnr { -20.0, 100.0, " dB" };
+
+    /** A parameter's range as the parameter table gives it. */
+    ValueRange rangeOf (const char* id, const char* unit) { return { params::spec (id).min, params::spec (id).max, unit }; }
+
+    std::string choiceHelp (const char* id)
+    {
+        const auto& spec = params::spec (id);
+        return asHelp (listOf (spec.labels) + " (default " + commandLineName (spec.labels[(size_t) spec.def]) + ")");
+    }
+
+    void addSetting (CommandLineValues& v, const char* id, const juce::String& value, const juce::String& option, const juce::String& given)
+    {
+        v.render.settings.push_back ({ id, value, option + " " + given });
+    }
+
+    /** An option that sets a real parameter, checked against the parameter's range. */
+    ReadValue realParameter (const char* id, const char* unit, bool sequencer)
+    {
+        return [=] (CommandLineValues& v, const juce::String& option, const juce::String& value)
+        {
+            readDecimal (option, value, rangeOf (id, unit));
+            v.sequencer = v.sequencer || sequencer;
+            addSetting (v, id, value.trim(), option, value);
+        };
+    }
+
+    /** An option that sets a choice, by the label's name or its index. */
+    ReadValue choiceParameter (const char* id, bool sequencer)
+    {
+        return [=] (CommandLineValues& v, const juce::String& option, const juce::String& value)
+        {
+            const auto& spec = params::spec (id);
+            const auto index = readChoice (option, value, spec.labels);
+            v.sequencer = v.sequencer || sequencer;
+            addSetting (v, id, juce::String::fromUTF8 (spec.labels[(size_t) index]), option, value);
+        };
+    }
+
+    std::string programNames()
+    {
+        juce::StringArray names;
+        for (const auto& program : kFactoryPrograms)
+            names.add ("\"" + juce::String (program.name) + "\"");
+        return asHelp (names.joinIntoString (", ") + " or 0 to " + juce::String (kNumPrograms - 1));
+    }
+
+    void readProgram (CommandLineValues& v, const juce::String& option, const juce::String& value)
+    {
+        std::array<const char*, kNumPrograms> names {};
+        for (size_t i = 0; i < names.size(); ++i)
+            names[i] = kFactoryPrograms[i].name;
+        const auto wanted = simplified (value.trim());
+        for (size_t i = 0; i < names.size(); ++i)
+            if (wanted.isNotEmpty() && simplified (names[i]) == wanted)
+                return void (v.render.program = juce::String ((int) i));
+        if (value.trim().containsOnly ("0123456789") && value.trim().length() <= 2 && value.trim().isNotEmpty()
+            && value.trim().getIntValue() < kNumPrograms)
+            return void (v.render.program = juce::String (value.trim().getIntValue()));
+        usageError (option + " " + value + " is not one of " + juce::String (programNames()));
+    }
+
+    /** A level in dBm0; whether it is above full scale depends on --dbm0-full-scale, which is read with the rest. */
+    double readLevel (const juce::String& option, const juce::String& value)
+    {
+        const auto level = readDecimal (option, value);
+        if (level < kMinLevelDbm0)
+            usageError (option + " " + value.trim() + " is below " + juce::String (kMinLevelDbm0) + " dBm0, the quietest level the renderer sets");
+        return level;
+    }
+
+    Interference readInterference (const juce::String& option, const juce::String& value)
+    {
+        if (! value.containsChar (':'))
+            usageError (option + " needs HZ:DBM0, for example 50:-40, not \"" + value + "\"");
+        const auto hz = readDecimal (option + "'s frequency", value.upToFirstOccurrenceOf (":", false, false));
+        const auto dbm0 = readLevel (option + "'s level", value.fromFirstOccurrenceOf (":", false, false));
+        if (hz <= 0.0)
+            usageError (option + " " + value + ": the frequency must be above 0 Hz");
+        return { hz, dbm0 };
+    }
+
+    /** The codecs by the names --codec takes, in the order of the parameter table's codec choice. */
+    std::vector<std::string_view> codecNames()
+    {
+        std::vector<std::string_view> names;
+        for (size_t i = 1; i < params::labels::lineCodec.size(); ++i)
+            names.push_back (telephony::codecName ((telephony::Codec) i));
+        names.push_back (telephony::codecName (telephony::Codec::none));
+        return names;
+    }
+
+    juce::String codecList()
+    {
+        juce::StringArray names;
+        for (const auto name : codecNames())
+            names.add (juce::String (name.data(), name.size()));
+        return names.joinIntoString (", ");
+    }
+} // namespace
+
+void declareNumberAndTiming (OptionDeclarations& declare)
+{
+    declare.group ("");
+    declare.flag (
+        "-h,--help", "print this help", [] (CommandLineValues&) {}, forEveryMode);
+
+    declare.group ("The number");
+    declare.value ("-n,--number", "TEXT",
+                   "keys in the sequencer's pattern syntax: 0-9, A-D, * and #; \".\" or a space is a rest, \"_\" holds the previous key on. "
+                   "Other characters (+ - ( ) and letters past D) are skipped, so a number can be pasted as written: \"+1 (555) 0199\".",
+                   [] (CommandLineValues& v, const juce::String&, const juce::String& value)
+                   { v.number = value; });
+
+    declare.group ("Timing",
+                   "Exact timing (the default): the keys go through the processor's MIDI input at sample-exact times; a rest is silent for "
+                   "one tone and gap, a tie holds the key through one more.\n"
+                   "Sequencer timing: the processor's own sequencer plays the number once (at most "
+                       + std::to_string (ArpSlot::kMaxSteps) + " steps); --sequencer or any of the options after it chooses it.");
+    declare.value ("--tone-ms", "MS",
+                   "tone length, " + asHelp (describe (kToneMs)) + " (default " + numberAsHelp (kDefaultToneMs) + "); in the one-shot and spec modes it sets toneDurationMs, "
+                       + asHelp (describe (rangeOf (params::toneDurationMs, " ms"))),
+                   [] (CommandLineValues& v, const juce::String& option, const juce::String& value)
+                   { v.render.toneMs = readDecimal (option, value, kToneMs); });
+    declare.value ("--gap-ms", "MS", "silence after each tone, " + asHelp (describe (kGapMs)) + " (default " + numberAsHelp (kDefaultGapMs) + ")",
+                   [] (CommandLineValues& v, const juce::String& option, const juce::String& value)
+                   { v.render.gapMs = readDecimal (option, value, kGapMs); });
+    declare.flag ("--sequencer", "use the sequencer with the current settings", [] (CommandLineValues& v)
+                  { v.sequencer = true; });
+    const auto realHelp = [] (const char* what, const char* id, const char* unit)
+    { return std::string (what) + asHelp (describe (rangeOf (id, unit))) + " (default " + numberAsHelp (params::spec (id).def) + ")"; };
+    declare.value ("--tempo", "BPM", realHelp ("the sequencer's tempo, ", params::arpTempoBpm, " BPM"), realParameter (params::arpTempoBpm, " BPM", true));
+    declare.value ("--rate", "NAME", "the length of a step: " + choiceHelp (params::arpRateDivision), choiceParameter (params::arpRateDivision, true));
+    declare.value ("--gate", "PCT", realHelp ("note length in percent of a step, ", params::arpGatePct, " %"), realParameter (params::arpGatePct, " %", true));
+    declare.value ("--swing", "PCT", realHelp ("", params::swingPct, " %"), realParameter (params::swingPct, " %", true));
+    declare.value ("--play-mode", "NAME", choiceHelp (params::arpPlayMode), choiceParameter (params::arpPlayMode, true));
+}
+
+void declareSoundLevelsAndLine (OptionDeclarations& declare)
+{
+    declare.group ("The sound");
+    declare.value ("--program", "NAME|N", "a factory program: " + programNames(), readProgram);
+    declare.value ("--mode", "MODE",
+                   choiceHelp (params::toneMode) + "; spec is ITU timing: tones of at least 40 ms, each followed by at least 40 ms of silence",
+                   choiceParameter (params::toneMode, false));
+    declare.value ("--dial-tone", "SECONDS", "dial tone before the first key (it stops at the key), " + asHelp (describe (kDialToneSeconds)),
+                   [] (CommandLineValues& v, const juce::String& option, const juce::String& value)
+                   { v.render.dialToneSeconds = readDecimal (option, value, kDialToneSeconds); });
+    declare.value ("--line-tone", "NAME", "the tone --dial-tone plays, with its region's cadence: " + choiceHelp (params::lineTone), choiceParameter (params::lineTone, false));
+    declare.value ("--region", "NAME", "whose tones: " + choiceHelp (params::toneRegion), choiceParameter (params::toneRegion, false));
+    declare.repeating ("--set", "ID=VALUE",
+                       "any parameter by its ID, in its own units; a switch takes on/off, a choice its name or index. Repeatable; applied after "
+                       "--program and the options above, so it can change their values.",
+                       [] (CommandLineValues& v, const juce::String& option, const juce::String& value)
+                       {
+                           if (! value.containsChar ('='))
+                               usageError (option + " needs ID=VALUE, not \"" + value + "\"");
+                           v.render.settings.push_back ({ value.upToFirstOccurrenceOf ("=", false, false).trim(),
+                                                          value.fromFirstOccurrenceOf ("=", false, false).trim(), option + " " + value });
+                       });
+    declare.value (
+        "--state", "FILE", "start from a saved state (as the standalone application's \"Save current state...\" writes it)",
+        [] (CommandLineValues& v, const juce::String&, const juce::String& value)
+        { v.render.stateFile = fileArgument (value); },
+        OptionTakes::file);
+    declare.value (
+        "--save-state", "FILE", "write the state the render used",
+        [] (CommandLineValues& v, const juce::String&, const juce::String& value)
+        { v.render.saveStateFile = outputArgument (value); },
+        OptionTakes::output);
+
+    declare.group ("Levels and line",
+                   "The tones: levels at the output, as a receiver measures them, in dBm0. A full-scale sine is "
+                       + asHelp (juce::String::formatted ("%+.2f", telephony::kFullScaleSineDbm0))
+                       + " dBm0 (G.711 mu-law's reference; A-law's is +3.17). Without these options each tone plays at the plug-in's usual level. "
+                         "A level above full scale is refused, and so is a pair whose peaks together pass what the line carries: full scale, or the "
+                         "output gain if that is lower (the line clips at full scale before its gain). The levels count the output gain that "
+                         "--program, --state and --set leave; the line chain's other effects (noise, saturation, phone filter, bit depth, width) act "
+                         "after the tones, as in the plug-in, so the levels are exact under \"Clean\".\n"
+                         "The line: after the plug-in's line chain, in this order: break, interference, noise, codec. Noise and interference are the "
+                         "same on every channel, as on the one line; --seed makes the noise reproducible. These hold the whole render in memory.");
+    declare.value ("--level", "DBM0", "both tones at this level, at least " + numberAsHelp (kMinLevelDbm0),
+                   [] (CommandLineValues& v, const juce::String& option, const juce::String& value)
+                   { v.render.tones.level = readLevel (option, value); });
+    declare.value ("--level-low", "DBM0", "the low (row) tone at this level, over --level",
+                   [] (CommandLineValues& v, const juce::String& option, const juce::String& value)
+                   { v.render.tones.lowLevel = readLevel (option, value); });
+    declare.value ("--level-high", "DBM0", "the high (column) tone at this level, over --level",
+                   [] (CommandLineValues& v, const juce::String& option, const juce::String& value)
+                   { v.render.tones.highLevel = readLevel (option, value); });
+    declare.value ("--twist", "DB",
+                   "the high tone this many dB above the low tone, " + asHelp (describe (kTwist))
+                       + ": it sets the tone that no option names, the high tone at the low tone's level plus DB, or with --level-high alone the low "
+                         "tone at the high tone's level less DB. It cannot go with both --level-low and --level-high, nor with --level-high and --level. "
+                         "Alone, it twists the pair as the plug-in's Twist does, the pair's peak unchanged.",
+                   [] (CommandLineValues& v, const juce::String& option, const juce::String& value)
+                   { v.render.tones.twistDb = readDecimal (option, value, kTwist); });
+    declare.value ("--offset-low", "PCT",
+                   "the low tone this many percent off its nominal frequency, " + asHelp (describe (kOffset)) + " (the plug-in's Row Offset stops at "
+                       + numberAsHelp (params::spec (params::rowOffsetPct).max) + ")",
+                   [] (CommandLineValues& v, const juce::String& option, const juce::String& value)
+                   { v.render.tones.lowOffsetPct = readDecimal (option, value, kOffset); });
+    declare.value ("--offset-high", "PCT", "the same for the high tone (Column Offset)",
+                   [] (CommandLineValues& v, const juce::String& option, const juce::String& value)
+                   { v.render.tones.highOffsetPct = readDecimal (option, value, kOffset); });
+    declare.value ("--dbm0-full-scale", "DB", "the level of a full-scale sine, " + asHelp (describe (kFullScale)) + " (default " + numberAsHelp (telephony::kFullScaleSineDbm0) + ")",
+                   [] (CommandLineValues& v, const juce::String& option, const juce::String& value)
+                   { v.render.tones.fullScaleDbm0 = readDecimal (option, value, kFullScale); });
+    declare.value ("--break-ms", "MS", "a silence of exactly MS in the middle of every tone (from its key's press to its release); shorter than every tone",
+                   [] (CommandLineValues& v, const juce::String& option, const juce::String& value)
+                   { v.render.line.breakMs = readDecimal (option, value, kGapMs); });
+    declare.value ("--interference", "HZ:DBM0", "one sine at HZ (below half the sample rate) and DBM0 over the whole render, for example 50:-40",
+                   [] (CommandLineValues& v, const juce::String& option, const juce::String& value)
+                   { v.render.line.interference = readInterference (option, value); });
+    declare.value ("--snr", "DB", "white (Gaussian) noise over the whole render, DB below the tones' mean power while they sound, " + asHelp (describe (kSnr)),
+                   [] (CommandLineValues& v, const juce::String& option, const juce::String& value)
+                   { v.render.line.snrDb = readDecimal (option, value, kSnr); });
+    declare.value ("--codec", "NAME",
+                   asHelp (codecList())
+                       + ": the finished signal goes down to 8000 Hz, through the codec and back up to the output's rate (at 8000 Hz it stays there); "
+                         "none is no codec",
+                   [] (CommandLineValues& v, const juce::String& option, const juce::String& value)
+                   {
+                       const auto codec = telephony::parseCodec (value.toLowerCase().toStdString());
+                       if (! codec)
+                           usageError (option + " " + value + " is not one of " + codecList());
+                       v.render.line.codec = *codec;
+                   });
+}
+} // namespace velatone::render
