@@ -130,7 +130,7 @@ void declareOutputAndChecks (OptionDeclarations& declare)
     declare.group ("Checking");
     declare.flag ("--verify",
                   "decode the rendered audio with the renderer's own DTMF receiver; print each digit with its tone and gap lengths, frequency "
-                  "errors and twist; fail when the digits differ from the numberAsHelp (in the order the sequencer played them). It hears the audio "
+                  "errors and twist; fail when the digits differ from the number (in the order the sequencer played them). It hears the audio "
                   "after the line's impairments and codec, before the file's own coding.",
                   [] (CommandLineValues& v)
                   { v.render.verify = true; });
