@@ -137,7 +137,7 @@ namespace
             BadInput { "batchWithASuite", { "--batch", "@none.csv", "--suite", "q24" }, kUsage, "--suite does not go with --batch" },
             BadInput { "badBatchDefault", { "--batch", "@none.csv", "--channels", "1.5" }, kUsage, "--channels needs a whole number from 1 to 2" },
             BadInput { "unknownOptionWithValue", { "-n", "1", "--loud=3", "-o", "@a.wav" }, kUsage, "unknown option --loud (see --help)" },
-            BadInput { "formatTheRendererCannotWrite", { "-n", "1", "-o", "@a.mp3" }, kUsage, "the renderer writes WAV (.wav) and raw telephone files (.sln, .ulaw, .alaw, .gsm), not .mp3" },
+            BadInput { "formatTheRendererCannotWrite", { "-n", "1", "-o", "@a.mp3" }, kUsage, "the renderer writes WAV (.wav), raw telephone files (.sln, .ulaw, .alaw, .gsm) and packet captures (.pcap), not .mp3" },
             BadInput { "configNamesNoOption", { "-n", "1", "--config", "@unknown.ini", "-o", "@a.wav" }, kUsage, "unknown.ini: loudness names no option" },
             BadInput { "configRepeatsAnOption", { "-n", "1", "--config", "@twice.ini", "-o", "@a.wav" }, kUsage, "--tempo is given 2 times: give it once" },
             BadInput { "configNamesAConfig", { "-n", "1", "--config", "@nested.ini", "-o", "@a.wav" }, kUsage, "nested.ini: config names no option" },

@@ -32,8 +32,9 @@ namespace
         for (const auto& e : kEncodings)
             if (! e.rawExtension.empty())
                 raw.add (juce::String (e.rawExtension.data(), e.rawExtension.size()));
-        usageError ("-o " + file.getFileName() + ": the renderer writes WAV (.wav) and raw telephone files (" + raw.joinIntoString (", ")
-                    + "), not " + extension + "; give --format wav or raw to write either under this name");
+        usageError ("-o " + file.getFileName() + ": the renderer writes WAV (.wav), raw telephone files (" + raw.joinIntoString (", ")
+                    + ") and packet captures (" + kCaptureExtension + "), not " + extension
+                    + "; give --format wav, raw or pcap to write one under this name");
     }
 
     Encoding chosenEncoding (const OutputRequest& r)
@@ -57,6 +58,8 @@ namespace
         // 16-bit linear samples under a mu-law name.
         if (r.container)
             return { *r.container, ! asked && named && *r.container == Container::raw ? *named : encoding };
+        if (r.file.getFileExtension().equalsIgnoreCase (kCaptureExtension))
+            return { Container::pcap, encoding };
 
         if (! named)
         {
@@ -67,6 +70,22 @@ namespace
             usageError (r.file.getFileName() + " names a raw " + describe (*named) + " file, not " + nameOf (encoding)
                         + " (--format wav or raw chooses the container regardless of the name)");
         return { Container::raw, *named };
+    }
+    /** A capture carries the audio of a call: 8000 Hz mono, coded as --rtp-codec says. */
+    OutputPlan planCapture (const OutputRequest& r, OutputPlan plan)
+    {
+        const juce::String what = "a packet capture";
+        if (r.encoding || r.bitsAsked)
+            usageError (what + " codes its audio as --rtp-codec says (pcmu, pcma or l16), not as --encoding or --bits");
+        if (r.sampleRate && ! juce::exactlyEqual (*r.sampleRate, kTelephoneSampleRate))
+            usageError (what + " carries 8000 Hz audio only, not --sample-rate " + juce::String (*r.sampleRate));
+        if (r.numChannels && *r.numChannels != kTelephoneChannels)
+            usageError (what + " carries mono audio only, not --channels " + juce::String (*r.numChannels));
+        plan.sampleRate = kTelephoneSampleRate;
+        plan.numChannels = kTelephoneChannels;
+        if (! (r.sampleRate && r.numChannels))
+            plan.notice = what + " (" + kCaptureExtension + "): rendering at 8000 Hz mono, the audio of a telephone call";
+        return plan;
     }
 } // namespace
 
@@ -83,6 +102,8 @@ OutputPlan planOutput (const OutputRequest& r)
 {
     OutputPlan plan;
     plan.format = chosenFormat (r);
+    if (plan.format.container == Container::pcap)
+        return planCapture (r, plan);
     const auto& info = infoOf (plan.format.encoding);
     const auto raw = plan.format.container == Container::raw;
 

@@ -19,11 +19,13 @@ enum class Encoding
     gsm,  // GSM 06.10 full rate
 };
 
-/** What wraps the samples: a WAV header, or nothing at all. */
+/** What wraps the samples: a WAV header, nothing at all, or a packet capture
+    of the RTP stream of a call (the encoding is then the stream's, --rtp-codec). */
 enum class Container
 {
     wav,
     raw,
+    pcap,
 };
 
 struct OutputFormat
@@ -36,6 +38,9 @@ struct OutputFormat
     headerless file or GSM 06.10 can hold. */
 inline constexpr double kTelephoneSampleRate = 8000.0;
 inline constexpr int kTelephoneChannels = 1;
+
+/** The extension that names a packet capture. */
+inline constexpr const char* kCaptureExtension = ".pcap";
 
 inline constexpr double kDefaultSampleRate = 48000.0;
 inline constexpr int kDefaultChannels = 2;

@@ -9,9 +9,12 @@
 #include "progress.h"
 #include "render_engine.h"
 #include "render_output.h"
+#include "rtp/capture_render.h"
+#include "rtp/stream_capture.h"
 #include "state_reader.h"
 #include "suite/suite_command.h"
 #include "telephony/spandsp_receiver.h"
+#include "verification_report.h"
 
 #include <cstdio>
 #include <cstring>
@@ -22,47 +25,6 @@ namespace velatone::render
 {
 namespace
 {
-    juce::String formatted (const char* format, auto... values)
-    {
-        char text[256] = {};
-        std::snprintf (text, sizeof (text), format, values...);
-        return text;
-    }
-
-    /** Prints what the receiver heard; returns true when it decoded `expected`. */
-    bool reportVerification (const DetectionResult& result, const RenderOptions& options, const juce::String& expected, std::ostream& out)
-    {
-        const auto& profile = options.profile;
-        out << "verify: decoded with the " << profile.name << " receiver (minimum tone " << profile.minToneMs << " ms, minimum pause "
-            << profile.minPauseMs << " ms"
-            << formatted (", twist %+g to %+g dB)\n", options.receiverLimits.minTwistDb, options.receiverLimits.maxTwistDb);
-        out << " key  start ms   tone ms    gap ms    low Hz   error     high Hz   error   twist dB\n";
-        for (const auto& d : result.digits)
-            out << formatted ("   %c  %8.1f  %8.1f  %8.1f  %8.1f  %+5.2f %%  %8.1f  %+5.2f %%  %+7.1f\n", d.label, d.startMs, d.toneMs, d.gapMs,
-                              d.lowHz, d.lowErrorPct, d.highHz, d.highErrorPct, d.twistDb);
-        for (const auto& r : result.rejected)
-            out << formatted ("rejected: %c at %.1f ms: %s\n", r.label, r.startMs, r.rejection.c_str());
-
-        const auto decoded = juce::String (result.labels());
-        out << "decoded:  " << decoded << "\n";
-        out << "expected: " << expected << "\n";
-        const auto match = decoded == expected;
-        out << "verify: " << (match ? "ok" : "FAILED, the digits differ") << "\n";
-        return match;
-    }
-
-    /** Prints what spandsp's receiver heard; returns true when it decoded `expected`. */
-    bool reportSecondOpinion (const juce::String& decoded, const juce::String& expected, std::ostream& out)
-    {
-        const telephony::DtmfReceiverOptions limits;
-        out << "verify-with spandsp: decoded with spandsp's receiver (the row tone up to " << limits.twistDb << " dB louder, the column tone up to "
-            << limits.reverseTwistDb << " dB louder, each at least " << limits.thresholdDbm0 << " dBm0)\n";
-        out << "spandsp decoded:  " << decoded << "\n";
-        const auto match = decoded == expected;
-        out << "verify-with spandsp: " << (match ? "ok" : "FAILED, the digits differ") << "\n";
-        return match;
-    }
-
     /** Where the finished audio goes, block by block: the file, and a mono mix
         for the receivers. */
     class FinishedAudio
@@ -150,9 +112,15 @@ namespace
         Renderer renderer (options);
 
         // Every output is opened before the render, so that a bad path fails at once.
+        const bool capture = options.audioFormat.container == Container::pcap;
         std::optional<AudioFileOutput> audioFile;
+        std::optional<rtp::CaptureWriter> captureFile;
         std::optional<PendingFile> midiFile, stateFile;
-        if (options.audioFile != juce::File())
+        if (options.audioFile != juce::File() && capture)
+        {
+            captureFile.emplace (options.audioFile, cancel);
+        }
+        else if (options.audioFile != juce::File())
         {
             audioFile.emplace (options.audioFile, options.audioFormat, options.sampleRate, renderer.numChannels(), renderer.lengthInSamples(), cancel);
             if (audioFile->isRf64())
@@ -164,7 +132,7 @@ namespace
         if (options.saveStateFile != juce::File())
             stateFile.emplace (options.saveStateFile, cancel);
 
-        FinishedAudio finished (audioFile, options.verify, renderer.lengthInSamples());
+        FinishedAudio finished (audioFile, options.verify || capture, renderer.lengthInSamples());
         std::optional<juce::AudioBuffer<float>> whole;
         if (options.line.any())
             whole = wholeRenderBuffer (renderer);
@@ -192,8 +160,18 @@ namespace
             finished.takeWhole (*whole);
         }
 
+        // The network carries the line's audio and the keys as packets.
+        std::vector<rtp::ArrivedPacket> packets;
+        if (capture)
+            packets = rtp::streamOfRender (finished.mono, renderer.heldNotes(), renderer.expectedLabels(), options.capture, options.seed,
+                                           options.tones.fullScaleDbm0);
+
         juce::StringArray failedReceivers;
-        if (options.verify)
+        if (options.verify && capture)
+        {
+            failedReceivers = verifyCapture (packets, options, renderer.expectedLabels(), out);
+        }
+        else if (options.verify)
         {
             const auto& mono = finished.mono;
             const auto expected = renderer.expectedLabels();
@@ -215,10 +193,15 @@ namespace
         if (stateFile)
             stateFile->stream().write (renderer.stateAtStart().getData(), renderer.stateAtStart().getSize());
 
+        if (captureFile)
+            rtp::writeStream (*captureFile, packets, options.capture.addresses);
+
         // Past this point every file appears.
         stopIfCancelled (cancel);
         if (audioFile)
             audioFile->commit();
+        if (captureFile)
+            captureFile->commit();
         if (midiFile)
             midiFile->commit();
         if (stateFile)

@@ -45,6 +45,26 @@ namespace
         }
     }
 
+    /** The capture's options together: they need a capture, and some need each other. */
+    void checkCapture (const RenderOptions& o, const CommandLineValues& values)
+    {
+        const auto& c = o.capture;
+        if (o.audioFormat.container != Container::pcap)
+        {
+            if (values.captureOption)
+                usageError (*values.captureOption + " goes with a packet capture: give -o FILE" + kCaptureExtension + " or --format pcap");
+            return;
+        }
+        if (c.damage.meanBurstLength && ! (c.damage.lossPct > 0.0))
+            usageError ("--loss-burst sets how the --loss comes in bursts: give --loss too");
+        if (c.stream.mode == rtp::DtmfMode::inband && (c.stream.droppedFinalPackets > 0 || c.stream.noMarker || c.stream.timestampJump))
+            usageError ("--drop-end-packets, --no-marker and --timestamp-jump are faults of telephone events, which --dtmf-mode inband does not send");
+        if (c.stream.audio == rtp::AudioPayload::l16 && c.stream.eventPayloadType == rtp::infoFor (rtp::AudioPayload::l16).payloadType)
+            usageError ("--event-pt " + juce::String (c.stream.eventPayloadType) + " is the payload type of --rtp-codec l16: give the events another");
+        if ((c.stream.ptimeMs * c.stream.eventClockHz) % 1000 != 0)
+            usageError ("--ptime " + juce::String (c.stream.ptimeMs) + " is no whole number of ticks of --event-clock " + juce::String (c.stream.eventClockHz));
+    }
+
     bool hasDialableCharacter (const juce::String& number)
     {
         for (auto p = number.getCharPointer(); ! p.isEmpty();)
@@ -80,6 +100,7 @@ RenderOptions renderOptionsOf (const CommandLineValues& values)
     o.numChannels = plan.numChannels;
     o.outputNotice = plan.notice;
     checkLevels (o);
+    checkCapture (o, values);
 
     if (o.audioFile == juce::File() && o.midiFile == juce::File() && o.saveStateFile == juce::File() && ! o.verify)
         usageError ("nothing to do: give -o FILE.wav, --midi-out FILE.mid, --save-state FILE or --verify");

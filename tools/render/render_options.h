@@ -4,6 +4,7 @@
 #include "line_impairments.h"
 #include "output_format.h"
 #include "render_error.h"
+#include "rtp/capture_request.h"
 #include "tone_levels.h"
 
 #include <juce_core/juce_core.h>
@@ -48,6 +49,7 @@ struct RenderOptions
 
     ToneRequest tones;
     LineImpairments line;
+    rtp::CaptureRequest capture; // for a packet capture: the stream, its addresses and the network
 
     bool verify = false;
     bool verifyWithSpandsp = false; // a second opinion from spandsp's receiver

@@ -97,6 +97,7 @@ CommandLine::CommandLine()
     declareNumberAndTiming (declare);
     declareSoundLevelsAndLine (declare);
     declareOutputAndChecks (declare);
+    declareCapture (declare);
     declareBatchAndSuites (declare);
     app->footer (helpFooter());
     app->formatter (std::make_shared<HelpLayout> (helpUsage(), declare.paragraphs()));

@@ -36,12 +36,13 @@ struct SuiteRequest
     needs several of them together is checked by the mode that runs. */
 struct CommandLineValues
 {
-    RenderOptions render;                   // all but the audio file, and the checks across options
-    OutputRequest format;                   // --format, --encoding, --bits, --sample-rate, --channels
-    std::optional<juce::String> number;     // as written
-    bool sequencer = false;                 // --sequencer, or an option that only the sequencer takes
-    std::optional<juce::String> outputName; // -o as written: an audio file, or a suite's folder
-    std::optional<juce::String> batchFile;  // as written
+    RenderOptions render;                      // all but the audio file, and the checks across options
+    OutputRequest format;                      // --format, --encoding, --bits, --sample-rate, --channels
+    std::optional<juce::String> captureOption; // the first option given that only a packet capture takes
+    std::optional<juce::String> number;        // as written
+    bool sequencer = false;                    // --sequencer, or an option that only the sequencer takes
+    std::optional<juce::String> outputName;    // -o as written: an audio file, or a suite's folder
+    std::optional<juce::String> batchFile;     // as written
     std::optional<int> jobs;
     SuiteRequest suite;
 };

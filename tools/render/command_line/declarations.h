@@ -76,6 +76,7 @@ inline std::string numberAsHelp (double value) { return asHelp (juce::String (va
 void declareNumberAndTiming (OptionDeclarations& declare);
 void declareSoundLevelsAndLine (OptionDeclarations& declare);
 void declareOutputAndChecks (OptionDeclarations& declare);
+void declareCapture (OptionDeclarations& declare);
 void declareBatchAndSuites (OptionDeclarations& declare);
 
 /** What --help says before the options, and after them. */

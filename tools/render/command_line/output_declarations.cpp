@@ -23,7 +23,7 @@ namespace
     constexpr ValueRange kReceiverTimeout { 1.0, suite::kMaxReceiverTimeoutSeconds, " s" };
 
     /** The containers --format names. */
-    constexpr std::array<std::pair<const char*, Container>, 2> kContainers { { { "wav", Container::wav }, { "raw", Container::raw } } };
+    constexpr std::array<std::pair<const char*, Container>, 3> kContainers { { { "wav", Container::wav }, { "raw", Container::raw }, { "pcap", Container::pcap } } };
 
     /** What --bits stands for, by its value. */
     constexpr std::array<std::pair<const char*, Encoding>, 3> kBits { { { "16", Encoding::pcm16 }, { "24", Encoding::pcm24 }, { "32", Encoding::float32 } } };
@@ -90,7 +90,8 @@ void declareOutputAndChecks (OptionDeclarations& declare)
     declare.value (
         "-o,--output", "FILE",
         "the audio file: WAV (.wav), or by its extension a raw telephone file: " + rawFiles()
-            + ", little-endian where a sample takes two bytes. Another extension is refused unless --format says what to write. With --suite, DIR: the folder the suite goes to.",
+            + ", little-endian where a sample takes two bytes, or a packet capture (" + kCaptureExtension
+            + ", see Packet captures). Another extension is refused unless --format says what to write. With --suite, DIR: the folder the suite goes to.",
         [] (CommandLineValues& v, const juce::String&, const juce::String& value)
         { v.outputName = value; },
         OptionTakes::output,
@@ -100,7 +101,7 @@ void declareOutputAndChecks (OptionDeclarations& declare)
                    { v.format.encoding = readEncoding (option, value); });
     declare.value ("--format", asHelp (namesIn (kContainers, "|").replace (", ", "|")),
                    "the container, whatever the extension says (the encoding is then --encoding's, or for raw the one a raw name gives); a raw "
-                   "file holds the encodings that have a raw extension",
+                   "file holds the encodings that have a raw extension; pcap, a packet capture of the call",
                    [] (CommandLineValues& v, const juce::String& option, const juce::String& value)
                    { v.format.container = readNamed (kContainers, option, value); });
     declare.value ("--bits", asHelp (namesIn (kBits, "|").replace (", ", "|")),

@@ -4,9 +4,9 @@
 // held in it become one RTP stream, damaged as the network would, ready for a
 // capture file.
 
+#include "capture_request.h"
 #include "line_impairments.h"
 #include "network_damage.h"
-#include "stream_capture.h"
 
 #include <juce_core/juce_core.h>
 
@@ -15,14 +15,6 @@
 
 namespace velatone::render::rtp
 {
-/** What a capture asks of the sender and the network, besides the render. */
-struct CaptureRequest
-{
-    StreamSettings stream;
-    NetworkDamage damage;
-    StreamAddresses addresses;
-};
-
 /** The keys of a render as events: `labels` are the keys held over `spans`, in
     order, and each key's volume is its tones' level measured in `audio` (8 kHz
     mono) over the middle of its span. Throws RenderError (exitFailure) when the
