@@ -64,6 +64,9 @@ namespace
     // at every usual rate (at 44.1 kHz, 80 phases one way and 441 the other).
     constexpr int kMaxTableWeights = 1 << 16;
 
+    // 8 kHz samples coded in one call, at most: some milliseconds' worth.
+    constexpr int kCodingRun = 128;
+
     struct Ratio
     {
         int numerator = 1, denominator = 1;
@@ -151,9 +154,14 @@ void CodecStage::prepare (double sampleRate, int numChannels)
     up.prepare (ratio.denominator, ratio.numerator, kReach * kLineSampleRate, [&] (double offset)
                 { return (float) upGain * kernel (table, offset / kLineSampleRate); });
 
+    // A run of samples to code holds what one host sample may make due, and
+    // the 8 kHz ring a run more than the way back reaches over.
+    maxLinePerHost = (int) std::ceil (kLineSampleRate / kernelRate) + 1;
+    coding.assign ((size_t) std::max (kCodingRun, maxLinePerHost), 0.0f);
     const auto longest = latencySamples (telephony::Codec::gsm, rate);
     const auto hostRing = ringSizeFor (std::max (2 * reachSamples (rate) + 4, down.length()));
-    const auto lineRing = ringSizeFor (std::max ((int) std::ceil (longest * kLineSampleRate / rate) + 2 * reachSamples (kLineSampleRate) + 4, up.length()));
+    const auto lineRing = ringSizeFor (std::max ((int) std::ceil (longest * kLineSampleRate / rate) + 2 * reachSamples (kLineSampleRate) + 4, up.length())
+                                       + (int) coding.size());
     for (auto& c : perChannel)
     {
         for (size_t i = 0; i < c.coders.size(); ++i)
@@ -201,26 +209,41 @@ juce::int64 CodecStage::processChannel (Channel& c, float* samples, int numSampl
     // codec's output with its frame delay taken out, and `latency` samples late.
     const auto frame = telephony::codecLatencySamples (current);
     const auto reach = kReach * kernelRate;
+    const auto dueAfter = [&] (juce::int64 lineIndex)
+    { return (double) lineIndex / kLineSampleRate * kernelRate + reach; };
+
     auto lineIndex = lineProduced;
+    auto due = dueAfter (lineIndex);
     auto downAt = down.positionOf (lineIndex);
     auto upAt = up.positionOf (hostTaken - latency);
-    for (int i = 0; i < numSamples; ++i)
+    const auto capacity = (int) coding.size();
+    for (int done = 0; done < numSamples;)
     {
-        const auto hostIndex = hostTaken + i;
-        write (c.hostHistory, hostIndex, std::isfinite (samples[i]) ? samples[i] : 0.0f);
-
-        // Code every 8 kHz sample whose kernel the input now covers.
-        while ((double) lineIndex / kLineSampleRate * kernelRate + reach < (double) hostIndex)
+        // Every 8 kHz sample whose kernel the input covers is coded, a run of
+        // them at a time; the latency leaves room for the way back to read
+        // them only after the run.
+        auto end = done, count = 0;
+        for (; end < numSamples && count + maxLinePerHost <= capacity; ++end)
         {
-            auto value = down.apply (downAt.phase, from (c.hostHistory, downAt.sample + down.firstTap()));
-            coder.process (&value, &value, 1);
-            if (lineIndex >= frame)
-                write (c.lineHistory, lineIndex - frame, value);
-            ++lineIndex;
-            down.advance (downAt);
+            const auto hostIndex = hostTaken + end;
+            write (c.hostHistory, hostIndex, std::isfinite (samples[end]) ? samples[end] : 0.0f);
+            for (; due < (double) hostIndex; due = dueAfter (lineIndex + count))
+            {
+                coding[(size_t) count++] = down.apply (downAt.phase, from (c.hostHistory, downAt.sample + down.firstTap()));
+                down.advance (downAt);
+            }
         }
-        samples[i] = up.apply (upAt.phase, from (c.lineHistory, upAt.sample + up.firstTap()));
-        up.advance (upAt);
+
+        coder.process (coding.data(), coding.data(), count);
+        for (int k = 0; k < count; ++k, ++lineIndex)
+            if (lineIndex >= frame)
+                write (c.lineHistory, lineIndex - frame, coding[(size_t) k]);
+
+        for (; done < end; ++done)
+        {
+            samples[done] = up.apply (upAt.phase, from (c.lineHistory, upAt.sample + up.firstTap()));
+            up.advance (upAt);
+        }
     }
     return lineIndex;
 }

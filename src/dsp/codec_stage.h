@@ -59,6 +59,8 @@ private:
     PolyphaseKernel up;   // reads the 8 kHz samples at each host sample
     double rate = 44100.0;
     double kernelRate = 44100.0; // the host's rate as the kernels step through it
+    std::vector<float> coding;   // 8 kHz samples on their way through the codec
+    int maxLinePerHost = 1;      // 8 kHz samples that one host sample may make due
     bool direct = false;         // the host runs at 8 kHz
     int channels = 0;
     std::array<Channel, kMaxChannels> perChannel;

@@ -8,19 +8,58 @@ namespace velatone::dsp
 namespace
 {
     // Partial sums kept side by side, so that the compiler can add them in
-    // vector registers without reordering a sum; rows are padded to a whole
-    // number of them.
+    // vector registers without reordering a sum: rows are padded to whole
+    // groups of kLanes, and kGroups groups are summed at once so that no sum
+    // waits on the one before it.
     constexpr int kLanes = 8;
+    constexpr int kGroups = 4;
 
     juce::int64 floorDivide (juce::int64 numerator, juce::int64 denominator) noexcept
     {
         const auto quotient = numerator / denominator;
         return quotient * denominator > numerator ? quotient - 1 : quotient;
     }
+
+    /** The sum of a[i] * b[i] over `length` samples, a whole number of kLanes. */
+    [[gnu::always_inline]] inline float sumOfProducts (const float* a, const float* b, int length) noexcept
+    {
+        std::array<float, kLanes * kGroups> sums {};
+        auto i = 0;
+        for (; i + kLanes * kGroups <= length; i += kLanes * kGroups)
+            for (int lane = 0; lane < kLanes * kGroups; ++lane)
+                sums[(size_t) lane] += a[i + lane] * b[i + lane];
+        for (; i < length; i += kLanes)
+            for (int lane = 0; lane < kLanes; ++lane)
+                sums[(size_t) lane] += a[i + lane] * b[i + lane];
+        for (int group = 1; group < kGroups; ++group)
+            for (int lane = 0; lane < kLanes; ++lane)
+                sums[(size_t) lane] += sums[(size_t) (group * kLanes + lane)];
+        auto total = 0.0f;
+        for (int lane = 0; lane < kLanes; ++lane)
+            total += sums[(size_t) lane];
+        return total;
+    }
+
+    float sumOfProductsPortable (const float* a, const float* b, int length) noexcept { return sumOfProducts (a, b, length); }
+
+#if defined(__x86_64__)
+    // The same sum in the wider registers most machines have, chosen at run time.
+    [[gnu::target ("avx2,fma")]] float sumOfProductsWide (const float* a, const float* b, int length) noexcept { return sumOfProducts (a, b, length); }
+#endif
+
+    PolyphaseKernel::SumOfProducts fastestSumOfProducts() noexcept
+    {
+#if defined(__x86_64__)
+        if (__builtin_cpu_supports ("avx2") && __builtin_cpu_supports ("fma"))
+            return sumOfProductsWide;
+#endif
+        return sumOfProductsPortable;
+    }
 } // namespace
 
 void PolyphaseKernel::prepare (int step, int phases, double reach, const std::function<float (double)>& kernel)
 {
+    sum = fastestSumOfProducts();
     numPhases = std::max (1, phases);
     step = std::max (1, step);
     wholeStep = step / numPhases;
@@ -58,14 +97,6 @@ PolyphaseKernel::Position PolyphaseKernel::positionOf (juce::int64 index) const 
 
 float PolyphaseKernel::apply (int phase, const float* window) const noexcept
 {
-    const auto* row = rows.data() + (size_t) phase * (size_t) rowLength;
-    std::array<float, kLanes> sums {};
-    for (int i = 0; i < rowLength; i += kLanes)
-        for (int lane = 0; lane < kLanes; ++lane)
-            sums[(size_t) lane] += row[i + lane] * window[i + lane];
-    auto total = 0.0f;
-    for (const auto sum : sums)
-        total += sum;
-    return total;
+    return sum (rows.data() + (size_t) phase * (size_t) rowLength, window, rowLength);
 }
 } // namespace velatone::dsp

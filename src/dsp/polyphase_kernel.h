@@ -59,7 +59,10 @@ public:
         from `window`, which holds the sample firstTap() from the position's. */
     float apply (int phase, const float* window) const noexcept;
 
+    using SumOfProducts = float (*) (const float*, const float*, int) noexcept;
+
 private:
+    SumOfProducts sum = nullptr;
     std::vector<float> rows;
     int numPhases = 1;
     int wholeStep = 1, phaseStep = 0;
