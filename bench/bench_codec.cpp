@@ -55,18 +55,26 @@ void BM_LoFiCodec (benchmark::State& state)
     Playing without (0, sampleRate, blockSize), with (codec, sampleRate, blockSize);
 
     using Clock = std::chrono::steady_clock;
-    auto withSeconds = 0.0, withoutSeconds = 0.0;
-    for (auto _ : state)
+    const auto timed = [] (Playing& playing)
     {
         const auto start = Clock::now();
-        with.block();
-        const auto middle = Clock::now();
-        without.block();
-        const auto end = Clock::now();
-        const auto withTime = std::chrono::duration<double> (middle - start).count();
+        playing.block();
+        return std::chrono::duration<double> (Clock::now() - start).count();
+    };
+
+    // The two take turns at going first: whichever runs first in a round is
+    // slower by several per cent with blocks of 64, whatever its codec.
+    auto withSeconds = 0.0, withoutSeconds = 0.0;
+    auto withFirst = true;
+    for (auto _ : state)
+    {
+        const auto first = timed (withFirst ? with : without);
+        const auto second = timed (withFirst ? without : with);
+        const auto withTime = withFirst ? first : second;
         state.SetIterationTime (withTime);
         withSeconds += withTime;
-        withoutSeconds += std::chrono::duration<double> (end - middle).count();
+        withoutSeconds += withFirst ? second : first;
+        withFirst = ! withFirst;
     }
     state.counters["codec_ratio"] = withSeconds / withoutSeconds;
     state.counters["realtime_factor"] = (double) state.iterations() * blockSize / sampleRate / withSeconds;
@@ -74,6 +82,7 @@ void BM_LoFiCodec (benchmark::State& state)
 } // namespace
 
 JUCE_BEGIN_IGNORE_WARNINGS_GCC_LIKE ("-Wc2y-extensions")
-// Mu-law, A-law, G.726 and GSM, at 44.1, 48 and 96 kHz, in blocks of 64 and 512.
-BENCHMARK (BM_LoFiCodec)->ArgsProduct ({ { 1, 2, 3, 4 }, { 44100, 48000, 96000 }, { 64, 512 } })->ArgNames ({ "codec", "rate", "block" })->UseManualTime();
+// No codec (the two processors alike: a ratio of 1 shows the timing fair), mu-law,
+// A-law, G.726 and GSM, at 44.1, 48 and 96 kHz, in blocks of 64 and 512.
+BENCHMARK (BM_LoFiCodec)->ArgsProduct ({ { 0, 1, 2, 3, 4 }, { 44100, 48000, 96000 }, { 64, 512 } })->ArgNames ({ "codec", "rate", "block" })->UseManualTime();
 JUCE_END_IGNORE_WARNINGS_GCC_LIKE

@@ -157,17 +157,18 @@ void CodecStage::prepare (double sampleRate, int numChannels)
     // A run of samples to code holds what one host sample may make due, and
     // the 8 kHz ring a run more than the way back reaches over.
     maxLinePerHost = (int) std::ceil (kLineSampleRate / kernelRate) + 1;
-    coding.assign ((size_t) std::max (kCodingRun, maxLinePerHost), 0.0f);
+    runCapacity = std::max (kCodingRun, maxLinePerHost);
     const auto longest = latencySamples (telephony::Codec::gsm, rate);
     const auto hostRing = ringSizeFor (std::max (2 * reachSamples (rate) + 4, down.length()));
     const auto lineRing = ringSizeFor (std::max ((int) std::ceil (longest * kLineSampleRate / rate) + 2 * reachSamples (kLineSampleRate) + 4, up.length())
-                                       + (int) coding.size());
+                                       + runCapacity);
     for (auto& c : perChannel)
     {
         for (size_t i = 0; i < c.coders.size(); ++i)
             c.coders[i].prepare ((telephony::Codec) i);
         makeRing (c.hostHistory, hostRing);
         makeRing (c.lineHistory, lineRing);
+        c.coding.assign ((size_t) runCapacity, 0.0f);
     }
     restart();
 }
@@ -187,6 +188,9 @@ void CodecStage::restart() noexcept
     latency = latencySamples (current, rate);
     hostTaken = 0;
     lineProduced = 0;
+    downAt = down.positionOf (0);
+    upAt = up.positionOf (-latency);
+    nextDue = dueAfter (0);
     for (auto& c : perChannel)
     {
         c.coders[(size_t) current].reset();
@@ -195,73 +199,84 @@ void CodecStage::restart() noexcept
     }
 }
 
-juce::int64 CodecStage::processChannel (Channel& c, float* samples, int numSamples) noexcept
+double CodecStage::dueAfter (juce::int64 lineIndex) const noexcept
 {
-    auto& coder = c.coders[(size_t) current];
-    if (direct)
+    // The 8 kHz sample's time in host samples, and the kernel's reach past it.
+    return (double) lineIndex / kLineSampleRate * kernelRate + kReach * kernelRate;
+}
+
+int CodecStage::processRun (const ChannelData& data, int numChannels, int start, int numSamples) noexcept
+{
+    std::array<const float*, kMaxChannels> windows {};
+    std::array<float, kMaxChannels> values {};
+
+    // The way down: every 8 kHz sample whose kernel the input now covers.
+    auto end = start, count = 0;
+    for (; end < numSamples && count + maxLinePerHost <= runCapacity; ++end)
     {
-        coder.process (samples, samples, numSamples);
-        return lineProduced;
+        const auto hostIndex = hostTaken + end;
+        for (int ch = 0; ch < numChannels; ++ch)
+            write (perChannel[(size_t) ch].hostHistory, hostIndex, std::isfinite (data[(size_t) ch][end]) ? data[(size_t) ch][end] : 0.0f);
+        for (; nextDue < (double) hostIndex; nextDue = dueAfter (lineProduced + count))
+        {
+            for (int ch = 0; ch < numChannels; ++ch)
+                windows[(size_t) ch] = from (perChannel[(size_t) ch].hostHistory, downAt.sample + down.firstTap());
+            down.apply (downAt.phase, windows.data(), values.data(), numChannels);
+            for (int ch = 0; ch < numChannels; ++ch)
+                perChannel[(size_t) ch].coding[(size_t) count] = values[(size_t) ch];
+            ++count;
+            down.advance (downAt);
+        }
     }
 
-    // Samples before the start of the signal are silence: the rings hold
-    // zeros wherever a kernel reaches back past it. The way back reads the
-    // codec's output with its frame delay taken out, and `latency` samples late.
+    // The codec, its frame delay taken out: what codes input sample n is kept as n.
     const auto frame = telephony::codecLatencySamples (current);
-    const auto reach = kReach * kernelRate;
-    const auto dueAfter = [&] (juce::int64 lineIndex)
-    { return (double) lineIndex / kLineSampleRate * kernelRate + reach; };
-
-    auto lineIndex = lineProduced;
-    auto due = dueAfter (lineIndex);
-    auto downAt = down.positionOf (lineIndex);
-    auto upAt = up.positionOf (hostTaken - latency);
-    const auto capacity = (int) coding.size();
-    for (int done = 0; done < numSamples;)
+    for (int ch = 0; ch < numChannels; ++ch)
     {
-        // Every 8 kHz sample whose kernel the input covers is coded, a run of
-        // them at a time; the latency leaves room for the way back to read
-        // them only after the run.
-        auto end = done, count = 0;
-        for (; end < numSamples && count + maxLinePerHost <= capacity; ++end)
-        {
-            const auto hostIndex = hostTaken + end;
-            write (c.hostHistory, hostIndex, std::isfinite (samples[end]) ? samples[end] : 0.0f);
-            for (; due < (double) hostIndex; due = dueAfter (lineIndex + count))
-            {
-                coding[(size_t) count++] = down.apply (downAt.phase, from (c.hostHistory, downAt.sample + down.firstTap()));
-                down.advance (downAt);
-            }
-        }
-
-        coder.process (coding.data(), coding.data(), count);
-        for (int k = 0; k < count; ++k, ++lineIndex)
-            if (lineIndex >= frame)
-                write (c.lineHistory, lineIndex - frame, coding[(size_t) k]);
-
-        for (; done < end; ++done)
-        {
-            samples[done] = up.apply (upAt.phase, from (c.lineHistory, upAt.sample + up.firstTap()));
-            up.advance (upAt);
-        }
+        auto& c = perChannel[(size_t) ch];
+        c.coders[(size_t) current].process (c.coding.data(), c.coding.data(), count);
+        for (int k = 0; k < count; ++k)
+            if (lineProduced + k >= frame)
+                write (c.lineHistory, lineProduced + k - frame, c.coding[(size_t) k]);
     }
-    return lineIndex;
+    lineProduced += count;
+
+    // The way back, `latency` samples late; the latency leaves room for it to
+    // read the run only now.
+    for (auto i = start; i < end; ++i)
+    {
+        for (int ch = 0; ch < numChannels; ++ch)
+            windows[(size_t) ch] = from (perChannel[(size_t) ch].lineHistory, upAt.sample + up.firstTap());
+        up.apply (upAt.phase, windows.data(), values.data(), numChannels);
+        for (int ch = 0; ch < numChannels; ++ch)
+            data[(size_t) ch][i] = values[(size_t) ch];
+        up.advance (upAt);
+    }
+    return end;
 }
 
 void CodecStage::process (const juce::dsp::AudioBlock<float>& block) noexcept
 {
-    if (current == telephony::Codec::none || channels == 0)
-        return;
     const auto numChannels = std::min ((int) block.getNumChannels(), channels);
+    if (current == telephony::Codec::none || numChannels <= 0)
+        return;
     const auto numSamples = (int) block.getNumSamples();
-    // Every channel starts from the same counters and moves them the same way.
-    auto produced = lineProduced;
+    ChannelData data {};
     for (int ch = 0; ch < numChannels; ++ch)
-        produced = processChannel (perChannel[(size_t) ch], block.getChannelPointer ((size_t) ch), numSamples);
-    if (numChannels > 0)
+        data[(size_t) ch] = block.getChannelPointer ((size_t) ch);
+
+    if (direct)
     {
-        hostTaken += numSamples;
-        lineProduced = produced;
+        for (int ch = 0; ch < numChannels; ++ch)
+            perChannel[(size_t) ch].coders[(size_t) current].process (data[(size_t) ch], data[(size_t) ch], numSamples);
     }
+    else
+    {
+        // Samples before the start of the signal are silence: the rings hold
+        // zeros wherever a kernel reaches back past it.
+        for (int done = 0; done < numSamples;)
+            done = processRun (data, numChannels, done, numSamples);
+    }
+    hostTaken += numSamples;
 }
 } // namespace velatone::dsp

@@ -49,17 +49,23 @@ private:
         // reads from them lies in one piece.
         std::vector<float> hostHistory; // the input, at the host's rate
         std::vector<float> lineHistory; // the codec's output, at 8 kHz, by the input sample it codes
+        std::vector<float> coding;      // 8 kHz samples on their way through the codec
     };
 
-    /** Returns how many 8 kHz samples have been coded after the block. */
-    juce::int64 processChannel (Channel& channel, float* samples, int numSamples) noexcept;
+    using ChannelData = std::array<float*, kMaxChannels>;
+
+    /** Takes the block's samples from `start` on, until the run of 8 kHz
+        samples they make due is full or the block ends; codes the run and
+        writes the way back over the samples taken. Returns where it stopped. */
+    int processRun (const ChannelData& data, int numChannels, int start, int numSamples) noexcept;
     void restart() noexcept;
+    double dueAfter (juce::int64 lineIndex) const noexcept;
 
     PolyphaseKernel down; // reads the host's samples at each 8 kHz sample
     PolyphaseKernel up;   // reads the 8 kHz samples at each host sample
     double rate = 44100.0;
     double kernelRate = 44100.0; // the host's rate as the kernels step through it
-    std::vector<float> coding;   // 8 kHz samples on their way through the codec
+    int runCapacity = 0;         // 8 kHz samples a run holds
     int maxLinePerHost = 1;      // 8 kHz samples that one host sample may make due
     bool direct = false;         // the host runs at 8 kHz
     int channels = 0;
@@ -68,7 +74,10 @@ private:
     int latency = 0;
 
     // Counters shared by the channels, which always move together.
-    juce::int64 hostTaken = 0;    // host samples taken in
-    juce::int64 lineProduced = 0; // 8 kHz samples coded
+    juce::int64 hostTaken = 0;        // host samples taken in
+    juce::int64 lineProduced = 0;     // 8 kHz samples coded
+    PolyphaseKernel::Position downAt; // of the next 8 kHz sample, among the host's samples
+    PolyphaseKernel::Position upAt;   // of the next host sample's output, among the 8 kHz samples
+    double nextDue = 0.0;             // the host sample after which the next 8 kHz sample is coded
 };
 } // namespace velatone::dsp

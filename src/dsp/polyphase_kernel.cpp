@@ -20,46 +20,58 @@ namespace
         return quotient * denominator > numerator ? quotient - 1 : quotient;
     }
 
-    /** The sum of a[i] * b[i] over `length` samples, a whole number of kLanes. */
-    [[gnu::always_inline]] inline float sumOfProducts (const float* a, const float* b, int length) noexcept
+    /** For each of `Windows` windows, the sum of row[i] * window[i] over
+        `length` samples, a whole number of kLanes. */
+    template <int Windows>
+    [[gnu::always_inline]] inline void weigh (const float* row, const float* const* windows, float* out, int length) noexcept
     {
-        std::array<float, kLanes * kGroups> sums {};
+        std::array<std::array<float, kLanes * kGroups>, Windows> sums {};
         auto i = 0;
         for (; i + kLanes * kGroups <= length; i += kLanes * kGroups)
-            for (int lane = 0; lane < kLanes * kGroups; ++lane)
-                sums[(size_t) lane] += a[i + lane] * b[i + lane];
+            for (int w = 0; w < Windows; ++w)
+                for (int lane = 0; lane < kLanes * kGroups; ++lane)
+                    sums[(size_t) w][(size_t) lane] += row[i + lane] * windows[w][i + lane];
         for (; i < length; i += kLanes)
+            for (int w = 0; w < Windows; ++w)
+                for (int lane = 0; lane < kLanes; ++lane)
+                    sums[(size_t) w][(size_t) lane] += row[i + lane] * windows[w][i + lane];
+
+        for (int w = 0; w < Windows; ++w)
+        {
+            auto& s = sums[(size_t) w];
+            for (int group = 1; group < kGroups; ++group)
+                for (int lane = 0; lane < kLanes; ++lane)
+                    s[(size_t) lane] += s[(size_t) (group * kLanes + lane)];
+            auto total = 0.0f;
             for (int lane = 0; lane < kLanes; ++lane)
-                sums[(size_t) lane] += a[i + lane] * b[i + lane];
-        for (int group = 1; group < kGroups; ++group)
-            for (int lane = 0; lane < kLanes; ++lane)
-                sums[(size_t) lane] += sums[(size_t) (group * kLanes + lane)];
-        auto total = 0.0f;
-        for (int lane = 0; lane < kLanes; ++lane)
-            total += sums[(size_t) lane];
-        return total;
+                total += s[(size_t) lane];
+            out[w] = total;
+        }
     }
 
-    float sumOfProductsPortable (const float* a, const float* b, int length) noexcept { return sumOfProducts (a, b, length); }
+    void weighOnePortable (const float* row, const float* const* windows, float* out, int length) noexcept { weigh<1> (row, windows, out, length); }
+    void weighTwoPortable (const float* row, const float* const* windows, float* out, int length) noexcept { weigh<2> (row, windows, out, length); }
 
 #if defined(__x86_64__)
-    // The same sum in the wider registers most machines have, chosen at run time.
-    [[gnu::target ("avx2,fma")]] float sumOfProductsWide (const float* a, const float* b, int length) noexcept { return sumOfProducts (a, b, length); }
-#endif
+    // The same sums in the wider registers most machines have, chosen at run time.
+    [[gnu::target ("avx2,fma")]] void weighOneWide (const float* row, const float* const* windows, float* out, int length) noexcept { weigh<1> (row, windows, out, length); }
+    [[gnu::target ("avx2,fma")]] void weighTwoWide (const float* row, const float* const* windows, float* out, int length) noexcept { weigh<2> (row, windows, out, length); }
 
-    PolyphaseKernel::SumOfProducts fastestSumOfProducts() noexcept
-    {
-#if defined(__x86_64__)
-        if (__builtin_cpu_supports ("avx2") && __builtin_cpu_supports ("fma"))
-            return sumOfProductsWide;
+    bool hasWideRegisters() noexcept { return __builtin_cpu_supports ("avx2") && __builtin_cpu_supports ("fma"); }
 #endif
-        return sumOfProductsPortable;
-    }
 } // namespace
 
 void PolyphaseKernel::prepare (int step, int phases, double reach, const std::function<float (double)>& kernel)
 {
-    sum = fastestSumOfProducts();
+    weighOne = weighOnePortable;
+    weighTwo = weighTwoPortable;
+#if defined(__x86_64__)
+    if (hasWideRegisters())
+    {
+        weighOne = weighOneWide;
+        weighTwo = weighTwoWide;
+    }
+#endif
     numPhases = std::max (1, phases);
     step = std::max (1, step);
     wholeStep = step / numPhases;
@@ -95,8 +107,13 @@ PolyphaseKernel::Position PolyphaseKernel::positionOf (juce::int64 index) const 
     return { sample, (int) (phases - sample * numPhases) };
 }
 
-float PolyphaseKernel::apply (int phase, const float* window) const noexcept
+void PolyphaseKernel::apply (int phase, const float* const* windows, float* out, int numWindows) const noexcept
 {
-    return sum (rows.data() + (size_t) phase * (size_t) rowLength, window, rowLength);
+    const auto* row = rows.data() + (size_t) phase * (size_t) rowLength;
+    auto w = 0;
+    for (; w + 2 <= numWindows; w += 2)
+        weighTwo (row, windows + w, out + w, rowLength);
+    for (; w < numWindows; ++w)
+        weighOne (row, windows + w, out + w, rowLength);
 }
 } // namespace velatone::dsp

@@ -55,14 +55,15 @@ public:
     /** Input samples a row weighs. */
     int length() const noexcept { return rowLength; }
 
-    /** The kernel at a position of `phase` over the length() input samples
-        from `window`, which holds the sample firstTap() from the position's. */
-    float apply (int phase, const float* window) const noexcept;
-
-    using SumOfProducts = float (*) (const float*, const float*, int) noexcept;
+    /** The kernel at a position of `phase` over each of `numWindows` signals:
+        windows[w] holds length() input samples of one, from the sample
+        firstTap() from the position's; out[w] takes the result. Signals read
+        together share each row's trip from memory. */
+    void apply (int phase, const float* const* windows, float* out, int numWindows) const noexcept;
 
 private:
-    SumOfProducts sum = nullptr;
+    using Weigh = void (*) (const float* row, const float* const* windows, float* out, int length) noexcept;
+    Weigh weighOne = nullptr, weighTwo = nullptr;
     std::vector<float> rows;
     int numPhases = 1;
     int wholeStep = 1, phaseStep = 0;
