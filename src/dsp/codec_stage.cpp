@@ -189,7 +189,6 @@ void CodecStage::restart() noexcept
     hostTaken = 0;
     lineProduced = 0;
     downAt = down.positionOf (0);
-    upAt = up.positionOf (-latency);
     nextDue = dueAfter (0);
     for (auto& c : perChannel)
     {
@@ -241,16 +240,19 @@ int CodecStage::processRun (const ChannelData& data, int numChannels, int start,
     }
     lineProduced += count;
 
-    // The way back, `latency` samples late; the latency leaves room for it to
-    // read the run only now.
-    for (auto i = start; i < end; ++i)
+    // The way back, `latency` samples late, a group of outputs at a time; the
+    // latency leaves room for it to read the run only now.
+    std::array<PolyphaseGroups::Outputs, kMaxChannels> outputs {};
+    for (auto i = start; i < end;)
     {
+        const auto group = up.groupOf (hostTaken + i - latency);
         for (int ch = 0; ch < numChannels; ++ch)
-            windows[(size_t) ch] = from (perChannel[(size_t) ch].lineHistory, upAt.sample + up.firstTap());
-        up.apply (upAt.phase, windows.data(), values.data(), numChannels);
+            windows[(size_t) ch] = from (perChannel[(size_t) ch].lineHistory, group.firstInput);
+        up.apply (group, windows.data(), outputs.data(), numChannels);
+        const auto taken = std::min (group.size - group.lane, end - i);
         for (int ch = 0; ch < numChannels; ++ch)
-            data[(size_t) ch][i] = values[(size_t) ch];
-        up.advance (upAt);
+            std::copy_n (outputs[(size_t) ch].begin() + group.lane, taken, data[(size_t) ch] + i);
+        i += taken;
     }
     return end;
 }

@@ -62,7 +62,7 @@ private:
     double dueAfter (juce::int64 lineIndex) const noexcept;
 
     PolyphaseKernel down; // reads the host's samples at each 8 kHz sample
-    PolyphaseKernel up;   // reads the 8 kHz samples at each host sample
+    PolyphaseGroups up;   // reads the 8 kHz samples at each host sample
     double rate = 44100.0;
     double kernelRate = 44100.0; // the host's rate as the kernels step through it
     int runCapacity = 0;         // 8 kHz samples a run holds
@@ -77,7 +77,6 @@ private:
     juce::int64 hostTaken = 0;        // host samples taken in
     juce::int64 lineProduced = 0;     // 8 kHz samples coded
     PolyphaseKernel::Position downAt; // of the next 8 kHz sample, among the host's samples
-    PolyphaseKernel::Position upAt;   // of the next host sample's output, among the 8 kHz samples
     double nextDue = 0.0;             // the host sample after which the next 8 kHz sample is coded
 };
 } // namespace velatone::dsp

@@ -2,6 +2,7 @@
 
 #include <juce_core/juce_core.h>
 
+#include <array>
 #include <functional>
 #include <vector>
 
@@ -69,5 +70,59 @@ private:
     int wholeStep = 1, phaseStep = 0;
     int first = 0;
     int rowLength = 0;
+};
+
+/** The same kind of kernel laid out for outputs read in order: kWidth
+    consecutive outputs at a time, each input sample weighed for all of them
+    at once, so that no output needs a sum of its own taps across a register.
+
+    Output n sits at input position n * step / phases, as for PolyphaseKernel.
+    The pattern of positions repeats every `phases` outputs, so groups start at
+    each multiple of it and every kWidth outputs after; the last group of a
+    repeat may hold fewer. A group's weights are those of its place in the repeat.
+
+    prepare() allocates; everything else neither allocates nor waits.
+*/
+class PolyphaseGroups
+{
+public:
+    static constexpr int kWidth = 8;
+
+    /** Samples `kernel` (its argument an offset from the position, in input
+        samples; zero from `reach` on) for output steps of `step` / `phases`
+        input samples. */
+    void prepare (int step, int phases, double reach, const std::function<float (double)>& kernel);
+
+    struct Group
+    {
+        juce::int64 firstInput = 0; // the first input sample its window holds
+        int place = 0;              // its place in the repeat
+        int lane = 0;               // the output's place in it
+        int size = kWidth;          // its outputs
+    };
+
+    /** The group that output `index` (which may be negative) belongs to. */
+    Group groupOf (juce::int64 index) const noexcept;
+
+    /** Input samples a group's window holds. */
+    int length() const noexcept { return groupLength; }
+
+    using Outputs = std::array<float, kWidth>;
+
+    /** Every output of `group`, for each of `numWindows` signals: windows[w]
+        holds length() input samples of one from group.firstInput, and out[w]
+        takes its outputs by lane (lanes past group.size hold nothing useful). */
+    void apply (const Group& group, const float* const* windows, Outputs* out, int numWindows) const noexcept;
+
+    using Weigh = void (*) (const float* weights, const float* const* windows, Outputs* out, int length) noexcept;
+
+private:
+    Weigh weighOne = nullptr, weighTwo = nullptr;
+    std::vector<float> weights;            // by place, then input sample, then lane
+    std::vector<juce::int64> groupSamples; // each place's first output's whole input sample, in the repeat
+    int numPhases = 1;
+    int step = 1;
+    int first = 0;
+    int groupLength = 0;
 };
 } // namespace velatone::dsp
