@@ -25,7 +25,7 @@ namespace
     template <int Windows>
     [[gnu::always_inline]] inline void weigh (const float* row, const float* const* windows, float* out, int length) noexcept
     {
-        std::array<std::array<float, kLanes * kGroups>, Windows> sums {};
+        std::array<std::array<float, kLanes * kGroups>, (size_t) Windows> sums {};
         auto i = 0;
         for (; i + kLanes * kGroups <= length; i += kLanes * kGroups)
             for (int w = 0; w < Windows; ++w)
@@ -56,7 +56,7 @@ namespace
     [[gnu::always_inline]] inline void weighGroup (const float* weights, const float* const* windows, PolyphaseGroups::Outputs* out, int length) noexcept
     {
         constexpr auto width = PolyphaseGroups::kWidth;
-        std::array<std::array<float, width>, 2 * Windows> sums {};
+        std::array<std::array<float, width>, (size_t) (2 * Windows)> sums {};
         for (int i = 0; i < length; i += 2)
             for (int w = 0; w < Windows; ++w)
             {
@@ -126,7 +126,7 @@ void PolyphaseKernel::prepare (int step, int phases, double reach, const std::fu
     auto lowest = widest, highest = -widest;
     for (int p = 0; p < numPhases; ++p)
         for (int tap = -widest; tap <= widest; ++tap)
-            if (weight (p, tap) != 0.0f)
+            if (! juce::exactlyEqual (weight (p, tap), 0.0f))
             {
                 lowest = std::min (lowest, tap);
                 highest = std::max (highest, tap);
@@ -194,7 +194,7 @@ void PolyphaseGroups::prepare (int stepSize, int phases, double reach, const std
     for (int place = 0; place < numPlaces; ++place)
         for (int lane = 0; lane < kWidth; ++lane)
             for (int tap = -widest; tap <= widest + (int) std::ceil (furthest); ++tap)
-                if (weight (place, lane, tap) != 0.0f)
+                if (! juce::exactlyEqual (weight (place, lane, tap), 0.0f))
                 {
                     lowest = std::min (lowest, tap);
                     highest = std::max (highest, tap);
