@@ -154,12 +154,13 @@ void CodecStage::prepare (double sampleRate, int numChannels)
     up.prepare (ratio.denominator, ratio.numerator, kReach * kLineSampleRate, [&] (double offset)
                 { return (float) upGain * kernel (table, offset / kLineSampleRate); });
 
-    // A run of samples to code holds what one host sample may make due, and
-    // the 8 kHz ring a run more than the way back reaches over.
-    maxLinePerHost = (int) std::ceil (kLineSampleRate / kernelRate) + 1;
-    runCapacity = std::max (kCodingRun, maxLinePerHost);
+    // A run takes as many host samples as make at most a run of samples to
+    // code due (at least one host sample's worth); the rings hold a run more
+    // than the kernels reach over.
+    runCapacity = std::max (kCodingRun, (int) std::ceil (kLineSampleRate / kernelRate) + 2);
+    hostPerRun = std::max (1, (int) std::floor ((runCapacity - 2) * kernelRate / kLineSampleRate));
     const auto longest = latencySamples (telephony::Codec::gsm, rate);
-    const auto hostRing = ringSizeFor (std::max (2 * reachSamples (rate) + 4, down.length()));
+    const auto hostRing = ringSizeFor (std::max (2 * reachSamples (rate) + 4, down.length()) + hostPerRun);
     const auto lineRing = ringSizeFor (std::max ((int) std::ceil (longest * kLineSampleRate / rate) + 2 * reachSamples (kLineSampleRate) + 4, up.length())
                                        + runCapacity);
     for (auto& c : perChannel)
@@ -209,23 +210,25 @@ int CodecStage::processRun (const ChannelData& data, int numChannels, int start,
     std::array<const float*, kMaxChannels> windows {};
     std::array<float, kMaxChannels> values {};
 
-    // The way down: every 8 kHz sample whose kernel the input now covers.
-    auto end = start, count = 0;
-    for (; end < numSamples && count + maxLinePerHost <= runCapacity; ++end)
+    // The way down: every 8 kHz sample whose kernel the run's input covers.
+    const auto end = std::min (numSamples, start + hostPerRun);
+    for (int ch = 0; ch < numChannels; ++ch)
     {
-        const auto hostIndex = hostTaken + end;
+        auto& ring = perChannel[(size_t) ch].hostHistory;
+        const auto* input = data[(size_t) ch];
+        for (auto i = start; i < end; ++i)
+            write (ring, hostTaken + i, std::isfinite (input[i]) ? input[i] : 0.0f);
+    }
+    auto count = 0;
+    for (const auto last = (double) (hostTaken + end - 1); nextDue < last && count < runCapacity; nextDue = dueAfter (lineProduced + count))
+    {
         for (int ch = 0; ch < numChannels; ++ch)
-            write (perChannel[(size_t) ch].hostHistory, hostIndex, std::isfinite (data[(size_t) ch][end]) ? data[(size_t) ch][end] : 0.0f);
-        for (; nextDue < (double) hostIndex; nextDue = dueAfter (lineProduced + count))
-        {
-            for (int ch = 0; ch < numChannels; ++ch)
-                windows[(size_t) ch] = from (perChannel[(size_t) ch].hostHistory, downAt.sample + down.firstTap());
-            down.apply (downAt.phase, windows.data(), values.data(), numChannels);
-            for (int ch = 0; ch < numChannels; ++ch)
-                perChannel[(size_t) ch].coding[(size_t) count] = values[(size_t) ch];
-            ++count;
-            down.advance (downAt);
-        }
+            windows[(size_t) ch] = from (perChannel[(size_t) ch].hostHistory, downAt.sample + down.firstTap());
+        down.apply (downAt.phase, windows.data(), values.data(), numChannels);
+        for (int ch = 0; ch < numChannels; ++ch)
+            perChannel[(size_t) ch].coding[(size_t) count] = values[(size_t) ch];
+        ++count;
+        down.advance (downAt);
     }
 
     // The codec, its frame delay taken out: what codes input sample n is kept as n.

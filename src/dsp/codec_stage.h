@@ -54,9 +54,9 @@ private:
 
     using ChannelData = std::array<float*, kMaxChannels>;
 
-    /** Takes the block's samples from `start` on, until the run of 8 kHz
-        samples they make due is full or the block ends; codes the run and
-        writes the way back over the samples taken. Returns where it stopped. */
+    /** Takes the block's samples from `start` on, as many as make a run of
+        8 kHz samples due or up to the block's end; codes the run and writes
+        the way back over the samples taken. Returns where it stopped. */
     int processRun (const ChannelData& data, int numChannels, int start, int numSamples) noexcept;
     void restart() noexcept;
     double dueAfter (juce::int64 lineIndex) const noexcept;
@@ -66,7 +66,7 @@ private:
     double rate = 44100.0;
     double kernelRate = 44100.0; // the host's rate as the kernels step through it
     int runCapacity = 0;         // 8 kHz samples a run holds
-    int maxLinePerHost = 1;      // 8 kHz samples that one host sample may make due
+    int hostPerRun = 1;          // host samples a run takes at most
     bool direct = false;         // the host runs at 8 kHz
     int channels = 0;
     std::array<Channel, kMaxChannels> perChannel;
