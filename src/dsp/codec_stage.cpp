@@ -1,6 +1,8 @@
 #include "codec_stage.h"
 
+#include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace velatone::dsp
 {
@@ -44,7 +46,7 @@ namespace
     }
 
     /** The kernel, from its `table`, at `t` seconds from its centre (zero beyond its reach). */
-    inline float kernel (const float* table, double t) noexcept
+    float kernel (const float* table, double t) noexcept
     {
         const auto u = std::abs (t) / kReach;
         if (u >= 1.0)
@@ -58,6 +60,47 @@ namespace
     /** Samples of `rate` the kernel spans each side. */
     int reachSamples (double rate) noexcept { return (int) std::ceil (kReach * rate) + 1; }
 
+    // The most weights either kernel's table holds; enough for an exact table
+    // at every usual rate (at 44.1 kHz, 80 phases one way and 441 the other).
+    constexpr int kMaxTableWeights = 1 << 16;
+
+    // 8 kHz samples coded in one call, at most: some milliseconds' worth.
+    constexpr int kCodingRun = 128;
+
+    struct Ratio
+    {
+        int numerator = 1, denominator = 1;
+    };
+
+    /** The fraction nearest `x` (positive) whose terms stay within bounds,
+        among its continued fraction's convergents: exact when `x` is a ratio
+        of small whole numbers, as 44100 / 8000 = 441 / 80 is. */
+    Ratio closestRatio (double x, int maxNumerator, int maxDenominator) noexcept
+    {
+        auto whole = std::floor (x);
+        juce::int64 numerator = (juce::int64) whole, denominator = 1, previousNumerator = 1, previousDenominator = 0;
+        auto best = numerator >= 1 ? Ratio { (int) std::min<juce::int64> (numerator, maxNumerator), 1 }
+                                   : Ratio { 1, (int) std::clamp (std::llround (1.0 / x), 1LL, (long long) maxDenominator) };
+        auto rest = x - whole;
+        while (std::abs (x - (double) numerator / (double) denominator) > 1.0e-9 * x && rest > 0.0)
+        {
+            const auto inverse = 1.0 / rest;
+            if (inverse > maxDenominator)
+                break;
+            whole = std::floor (inverse);
+            rest = inverse - whole;
+            const auto nextNumerator = (juce::int64) whole * numerator + previousNumerator;
+            const auto nextDenominator = (juce::int64) whole * denominator + previousDenominator;
+            if (nextNumerator > maxNumerator || nextDenominator > maxDenominator)
+                break;
+            previousNumerator = std::exchange (numerator, nextNumerator);
+            previousDenominator = std::exchange (denominator, nextDenominator);
+            if (numerator >= 1)
+                best = { (int) numerator, (int) denominator };
+        }
+        return best;
+    }
+
     size_t ringSizeFor (int samples)
     {
         size_t size = 1;
@@ -66,8 +109,19 @@ namespace
         return size;
     }
 
-    inline float& at (std::vector<float>& ring, juce::int64 index) noexcept { return ring[(size_t) index & (ring.size() - 1)]; }
-    inline float at (const std::vector<float>& ring, juce::int64 index) noexcept { return ring[(size_t) index & (ring.size() - 1)]; }
+    /** A ring of `size` (a power of two) samples, held twice over. */
+    void makeRing (std::vector<float>& ring, size_t size) { ring.assign (2 * size, 0.0f); }
+
+    inline void write (std::vector<float>& ring, juce::int64 index, float value) noexcept
+    {
+        const auto size = ring.size() / 2;
+        const auto slot = (size_t) index & (size - 1);
+        ring[slot] = value;
+        ring[slot + size] = value;
+    }
+
+    /** The ring's samples from `index` on, in one piece for up to the ring's size. */
+    inline const float* from (const std::vector<float>& ring, juce::int64 index) noexcept { return ring.data() + ((size_t) index & (ring.size() / 2 - 1)); }
 } // namespace
 
 int CodecStage::latencySamples (telephony::Codec codec, double sampleRate) noexcept
@@ -84,18 +138,38 @@ int CodecStage::latencySamples (telephony::Codec codec, double sampleRate) noexc
 
 void CodecStage::prepare (double sampleRate, int numChannels)
 {
-    kernelShape = kernelTable().data();
     rate = sampleRate > 0.0 && std::isfinite (sampleRate) ? sampleRate : 44100.0;
     direct = std::abs (rate - kLineSampleRate) < 0.5;
     channels = juce::jlimit (0, kMaxChannels, numChannels);
 
+    // Host samples per 8 kHz sample as a fraction: its denominator is the
+    // number of phases the way down meets, its numerator those of the way up.
+    const auto* table = kernelTable().data();
+    const auto ratio = closestRatio (rate / kLineSampleRate, kMaxTableWeights / (2 * reachSamples (kLineSampleRate) + 1),
+                                     std::max (1, kMaxTableWeights / (2 * reachSamples (rate) + 1)));
+    kernelRate = kLineSampleRate * ratio.numerator / ratio.denominator;
+    const auto downGain = 2.0 * kCutoffHz / kernelRate, upGain = 2.0 * kCutoffHz / kLineSampleRate;
+    down.prepare (ratio.numerator, ratio.denominator, kReach * kernelRate, [&] (double offset)
+                  { return (float) downGain * kernel (table, offset / kernelRate); });
+    up.prepare (ratio.denominator, ratio.numerator, kReach * kLineSampleRate, [&] (double offset)
+                { return (float) upGain * kernel (table, offset / kLineSampleRate); });
+
+    // A run takes as many host samples as make at most a run of samples to
+    // code due (at least one host sample's worth); the rings hold a run more
+    // than the kernels reach over.
+    runCapacity = std::max (kCodingRun, (int) std::ceil (kLineSampleRate / kernelRate) + 2);
+    hostPerRun = std::max (1, (int) std::floor ((runCapacity - 2) * kernelRate / kLineSampleRate));
     const auto longest = latencySamples (telephony::Codec::gsm, rate);
+    const auto hostRing = ringSizeFor (std::max (2 * reachSamples (rate) + 4, down.length()) + hostPerRun);
+    const auto lineRing = ringSizeFor (std::max ((int) std::ceil (longest * kLineSampleRate / rate) + 2 * reachSamples (kLineSampleRate) + 4, up.length())
+                                       + runCapacity);
     for (auto& c : perChannel)
     {
         for (size_t i = 0; i < c.coders.size(); ++i)
             c.coders[i].prepare ((telephony::Codec) i);
-        c.hostHistory.assign (ringSizeFor (2 * reachSamples (rate) + 4), 0.0f);
-        c.lineHistory.assign (ringSizeFor ((int) std::ceil (longest * kLineSampleRate / rate) + 2 * reachSamples (kLineSampleRate) + 4), 0.0f);
+        makeRing (c.hostHistory, hostRing);
+        makeRing (c.lineHistory, lineRing);
+        c.coding.assign ((size_t) runCapacity, 0.0f);
     }
     restart();
 }
@@ -115,6 +189,8 @@ void CodecStage::restart() noexcept
     latency = latencySamples (current, rate);
     hostTaken = 0;
     lineProduced = 0;
+    downAt = down.positionOf (0);
+    nextDue = dueAfter (0);
     for (auto& c : perChannel)
     {
         c.coders[(size_t) current].reset();
@@ -123,79 +199,89 @@ void CodecStage::restart() noexcept
     }
 }
 
-float CodecStage::downsampledAt (const Channel& c, juce::int64 lineIndex) const noexcept
+double CodecStage::dueAfter (juce::int64 lineIndex) const noexcept
 {
-    // The band-limited input at the time of 8 kHz sample `lineIndex`.
-    const auto t = (double) lineIndex / kLineSampleRate;
-    const auto centre = (juce::int64) std::floor (t * rate);
-    const auto reach = reachSamples (rate);
-    const auto gain = (float) (2.0 * kCutoffHz / rate);
-    auto sum = 0.0f;
-    for (auto k = std::max<juce::int64> (0, centre - reach); k <= centre + reach; ++k)
-        sum += at (c.hostHistory, k) * kernel (kernelShape, t - (double) k / rate);
-    return sum * gain;
+    // The 8 kHz sample's time in host samples, and the kernel's reach past it.
+    return (double) lineIndex / kLineSampleRate * kernelRate + kReach * kernelRate;
 }
 
-float CodecStage::upsampledAt (const Channel& c, juce::int64 hostIndex) const noexcept
+int CodecStage::processRun (const ChannelData& data, int numChannels, int start, int numSamples) noexcept
 {
-    // The codec's output at the time the host sample `hostIndex` stood
-    // `latency` samples ago; the codec's own frame delay is taken out.
-    const auto t = (double) (hostIndex - latency) / rate;
-    if (t < -kReach)
-        return 0.0f;
+    std::array<const float*, kMaxChannels> windows {};
+    std::array<float, kMaxChannels> values {};
+
+    // The way down: every 8 kHz sample whose kernel the run's input covers.
+    const auto end = std::min (numSamples, start + hostPerRun);
+    for (int ch = 0; ch < numChannels; ++ch)
+    {
+        auto& ring = perChannel[(size_t) ch].hostHistory;
+        const auto* input = data[(size_t) ch];
+        for (auto i = start; i < end; ++i)
+            write (ring, hostTaken + i, std::isfinite (input[i]) ? input[i] : 0.0f);
+    }
+    auto count = 0;
+    for (const auto last = (double) (hostTaken + end - 1); nextDue < last && count < runCapacity; nextDue = dueAfter (lineProduced + count))
+    {
+        for (int ch = 0; ch < numChannels; ++ch)
+            windows[(size_t) ch] = from (perChannel[(size_t) ch].hostHistory, downAt.sample + down.firstTap());
+        down.apply (downAt.phase, windows.data(), values.data(), numChannels);
+        for (int ch = 0; ch < numChannels; ++ch)
+            perChannel[(size_t) ch].coding[(size_t) count] = values[(size_t) ch];
+        ++count;
+        down.advance (downAt);
+    }
+
+    // The codec, its frame delay taken out: what codes input sample n is kept as n.
     const auto frame = telephony::codecLatencySamples (current);
-    const auto centre = (juce::int64) std::floor (t * kLineSampleRate);
-    const auto reach = reachSamples (kLineSampleRate);
-    const auto gain = (float) (2.0 * kCutoffHz / kLineSampleRate);
-    auto sum = 0.0f;
-    for (auto j = std::max<juce::int64> (0, centre - reach); j <= centre + reach; ++j)
-        sum += at (c.lineHistory, j + frame) * kernel (kernelShape, t - (double) j / kLineSampleRate);
-    return sum * gain;
-}
-
-juce::int64 CodecStage::processChannel (Channel& c, float* samples, int numSamples) noexcept
-{
-    auto& coder = c.coders[(size_t) current];
-    if (direct)
+    for (int ch = 0; ch < numChannels; ++ch)
     {
-        coder.process (samples, samples, numSamples);
-        return lineProduced;
+        auto& c = perChannel[(size_t) ch];
+        c.coders[(size_t) current].process (c.coding.data(), c.coding.data(), count);
+        for (int k = 0; k < count; ++k)
+            if (lineProduced + k >= frame)
+                write (c.lineHistory, lineProduced + k - frame, c.coding[(size_t) k]);
     }
+    lineProduced += count;
 
-    const auto reach = kReach * rate;
-    auto lineIndex = lineProduced;
-    for (int i = 0; i < numSamples; ++i)
+    // The way back, `latency` samples late, a group of outputs at a time; the
+    // latency leaves room for it to read the run only now.
+    std::array<PolyphaseGroups::Outputs, kMaxChannels> outputs {};
+    for (auto i = start; i < end;)
     {
-        const auto hostIndex = hostTaken + i;
-        at (c.hostHistory, hostIndex) = std::isfinite (samples[i]) ? samples[i] : 0.0f;
-
-        // Code every 8 kHz sample whose kernel the input now covers.
-        while ((double) lineIndex / kLineSampleRate * rate + reach < (double) hostIndex)
-        {
-            auto value = downsampledAt (c, lineIndex);
-            coder.process (&value, &value, 1);
-            at (c.lineHistory, lineIndex) = value;
-            ++lineIndex;
-        }
-        samples[i] = upsampledAt (c, hostIndex);
+        const auto group = up.groupOf (hostTaken + i - latency);
+        for (int ch = 0; ch < numChannels; ++ch)
+            windows[(size_t) ch] = from (perChannel[(size_t) ch].lineHistory, group.firstInput);
+        up.apply (group, windows.data(), outputs.data(), numChannels);
+        const auto taken = std::min (group.size - group.lane, end - i);
+        for (int ch = 0; ch < numChannels; ++ch)
+            std::copy_n (outputs[(size_t) ch].begin() + group.lane, taken, data[(size_t) ch] + i);
+        i += taken;
     }
-    return lineIndex;
+    return end;
 }
 
 void CodecStage::process (const juce::dsp::AudioBlock<float>& block) noexcept
 {
-    if (current == telephony::Codec::none || channels == 0)
-        return;
     const auto numChannels = std::min ((int) block.getNumChannels(), channels);
+    if (current == telephony::Codec::none || numChannels <= 0)
+        return;
     const auto numSamples = (int) block.getNumSamples();
-    // Every channel starts from the same counters and moves them the same way.
-    auto produced = lineProduced;
+    ChannelData data {};
     for (int ch = 0; ch < numChannels; ++ch)
-        produced = processChannel (perChannel[(size_t) ch], block.getChannelPointer ((size_t) ch), numSamples);
-    if (numChannels > 0)
+        data[(size_t) ch] = block.getChannelPointer ((size_t) ch);
+
+    if (direct)
     {
-        hostTaken += numSamples;
-        lineProduced = produced;
+        for (int ch = 0; ch < numChannels; ++ch)
+            perChannel[(size_t) ch].coders[(size_t) current].process (data[(size_t) ch], data[(size_t) ch], numSamples);
     }
+    else
+    {
+        // Samples before the start of the signal are silence: the rings hold
+        // zeros wherever a kernel reaches back past it.
+        for (int done = 0; done < numSamples;)
+            done = processRun (data, numChannels, done, numSamples);
+    }
+    hostTaken += numSamples;
 }
 } // namespace velatone::dsp

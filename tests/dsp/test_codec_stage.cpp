@@ -84,7 +84,9 @@ namespace
         }
     }
 
-    INSTANTIATE_TEST_SUITE_P (Rates, CodecStageAtRate, ::testing::Values (8000.0, 44100.0, 48000.0, 96000.0));
+    // 44101 Hz makes no fraction over 8 kHz that the kernels' tables can step
+    // through exactly, so they step through the nearest that fits.
+    INSTANTIATE_TEST_SUITE_P (Rates, CodecStageAtRate, ::testing::Values (8000.0, 44100.0, 48000.0, 96000.0, 44101.0));
 
     TEST (CodecStage, KeepsSilenceQuietAndBadSamplesOut)
     {
