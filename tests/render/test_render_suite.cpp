@@ -3,10 +3,10 @@
 // the receiver that departs from them, down to the key and the file.
 
 #include "dtmf_detector.h"
-#include "render_test_support.h"
 #include "suite/evaluate.h"
 #include "suite/manifest.h"
 #include "telephony/levels.h"
+#include "written_suite.h"
 
 #include <set>
 
@@ -19,34 +19,14 @@ namespace
     constexpr size_t kKeys = 16;
 
     /** The q24 suite, written once by the renderer's executable for every test here. */
-    class SuiteTest : public ::testing::Test
+    class SuiteTest : public WrittenSuiteTest
     {
     protected:
         static void SetUpTestSuite()
         {
             // A folder that holds something already, which --force lets the suite go into.
-            folder = new juce::File (juce::File::createTempFile ("velatone-suite"));
-            folder->getChildFile ("notes.txt").create();
-            written = new RenderRun (runRender ({ "--suite", "q24", "-o", folder->getFullPathName(), "--force" }));
-        }
-
-        static void TearDownTestSuite()
-        {
-            folder->deleteRecursively();
-            delete folder;
-            delete written;
-        }
-
-        void SetUp() override { ASSERT_EQ (written->exitCode, 0) << written->output; }
-
-        static render::suite::Manifest manifest() { return render::suite::readManifest (*folder); }
-
-        static const render::suite::SuiteFile& row (const render::suite::Manifest& m, const juce::String& file)
-        {
-            for (const auto& f : m.files)
-                if (f.file == file)
-                    return f;
-            throw std::runtime_error ("no row for " + file.toStdString());
+            writeSuite ("q24", { "--force" }, [] (const juce::File& f)
+                        { f.getChildFile ("notes.txt").create(); });
         }
 
         static render::DetectionResult hear (const juce::String& file)
@@ -61,14 +41,6 @@ namespace
             wide.frequencyTolerancePct = 5.0;
             return render::detectDtmf (mono.data(), mono.size(), wav->sampleRate, { "any", 10.0, 5.0 }, wide);
         }
-
-        static RenderRun evaluate (const juce::File& suite, const juce::String& receiver)
-        {
-            return runRender ({ "--evaluate", suite.getFullPathName(), "--receiver", receiver });
-        }
-
-        static inline juce::File* folder = nullptr;
-        static inline RenderRun* written = nullptr;
     };
 
     TEST_F (SuiteTest, WritesEveryFileAsTelephoneAudioWithAManifestTwiceTheSame)

@@ -99,7 +99,8 @@ namespace
     }
 
     /** One render, start to end; throws RenderError for what it reports. */
-    int render (const RenderOptions& options, std::ostream& standardOut, std::ostream& err, const CancelFlag* cancel, const RenderProgress& progress)
+    int render (const RenderOptions& options, std::ostream& standardOut, std::ostream& err, const CancelFlag* cancel, const RenderProgress& progress,
+                RenderReport* report)
     {
         // A file sent to standard output keeps it to itself: the reports go with the errors.
         const auto toStandardOutput = options.audioFile == standardOutput() || options.midiFile == standardOutput()
@@ -161,10 +162,11 @@ namespace
         }
 
         // The network carries the line's audio and the keys as packets.
-        std::vector<rtp::ArrivedPacket> packets;
+        rtp::RenderedStream stream;
         if (capture)
-            packets = rtp::streamOfRender (finished.mono, renderer.heldNotes(), renderer.expectedLabels(), options.capture, options.seed,
-                                           options.tones.fullScaleDbm0);
+            stream = rtp::streamOfRender (finished.mono, renderer.heldNotes(), renderer.expectedLabels(), options.capture, options.seed,
+                                          options.tones.fullScaleDbm0);
+        const auto& packets = stream.packets;
 
         juce::StringArray failedReceivers;
         if (options.verify && capture)
@@ -202,6 +204,8 @@ namespace
             audioFile->commit();
         if (captureFile)
             captureFile->commit();
+        if (report != nullptr && capture)
+            report->keysCarried = rtp::keysCarriedBy (packets, std::span<const rtp::KeyPress> (stream.keys));
         if (midiFile)
             midiFile->commit();
         if (stateFile)
@@ -229,11 +233,13 @@ namespace
 
         // The bar goes once the audio is done: the checks' reports follow on the terminal.
         ProgressBar bar;
-        return render (options, out, err, &interruption(), [&bar] (double fraction)
-                       {
+        return render (
+            options, out, err, &interruption(), [&bar] (double fraction)
+            {
                            bar.update (fraction);
                            if (fraction >= 1.0)
-                               bar.clear(); });
+                               bar.clear(); },
+            nullptr);
     }
 
     /** Runs `function`, and reports what it throws as the renderer reports an error. */
@@ -258,10 +264,11 @@ namespace
     }
 } // namespace
 
-int renderToFiles (const RenderOptions& options, std::ostream& out, std::ostream& err, const CancelFlag* cancel, const RenderProgress& progress)
+int renderToFiles (const RenderOptions& options, std::ostream& out, std::ostream& err, const CancelFlag* cancel, const RenderProgress& progress,
+                   RenderReport* report)
 {
     return reportingErrors (err, [&]
-                            { return render (options, out, err, cancel, progress); });
+                            { return render (options, out, err, cancel, progress, report); });
 }
 
 int runRenderer (const juce::StringArray& args, std::ostream& out, std::ostream& err)

@@ -50,11 +50,21 @@ using RenderProgress = std::function<void (double fraction)>;
     Every file is written whole or not at all. When `cancel` turns true the
     render stops at the next block, removes its temporary files and returns
     exitInterrupted, writing nothing to `err`. `progress`, when given, hears
-    how far the render is; nothing is drawn on the terminal.
+    how far the render is; nothing is drawn on the terminal. `report`, when
+    given, is filled in once the files are written.
 
     Several threads may call it at once, each with its own options and
     streams, once JUCE is initialised: a juce::ScopedJuceInitialiser_GUI made
     on the main thread (runRenderer makes one) must outlive every call. */
+/** What a render tells its caller besides its files. */
+struct RenderReport
+{
+    /** For a packet capture, the keys a receiver that follows RFC 4733 must
+        hear in the packets that arrived: one for each event of which any
+        packet came (see rtp::keysCarriedBy). */
+    juce::String keysCarried;
+};
+
 int renderToFiles (const RenderOptions& options, std::ostream& out, std::ostream& err, const CancelFlag* cancel = nullptr,
-                   const RenderProgress& progress = {});
+                   const RenderProgress& progress = {}, RenderReport* report = nullptr);
 } // namespace velatone::render

@@ -60,7 +60,7 @@ juce::StringArray verifyCapture (const std::vector<rtp::ArrivedPacket>& packets,
     const auto heard = rtp::hearStream (packets, stream.eventPayloadType, audioCarriesKeys);
     juce::StringArray failed;
 
-    std::vector<rtp::TimedKey> events;
+    const auto events = rtp::eventKeys (heard);
     if (stream.mode != rtp::DtmfMode::inband)
     {
         out << "verify: telephone events (payload type " << stream.eventPayloadType << ") heard as RFC 4733 asks, one key per event, from "
@@ -68,16 +68,10 @@ juce::StringArray verifyCapture (const std::vector<rtp::ArrivedPacket>& packets,
         out << " key  start ms  duration ms  packets  end\n";
         std::string labels;
         for (const auto& e : heard.events)
-        {
-            const auto startMs = heard.startMs (e);
-            out << formatted ("   %c  %8.1f  %11.1f  %7d  %s\n", e.label != '\0' ? e.label : '?', startMs,
+            out << formatted ("   %c  %8.1f  %11.1f  %7d  %s\n", e.label != '\0' ? e.label : '?', heard.startMs (e),
                               (double) e.durationUnits * 1000.0 / rtp::kAudioClockHz, e.packets, e.endSeen ? "yes" : "no");
-            if (e.label != '\0')
-            {
-                events.push_back ({ e.label, startMs });
-                labels += e.label;
-            }
-        }
+        for (const auto& e : events)
+            labels += e.label;
         out << "events decoded:  " << labels << "\n";
         if (stream.mode == rtp::DtmfMode::rfc4733)
         {
@@ -101,10 +95,7 @@ juce::StringArray verifyCapture (const std::vector<rtp::ArrivedPacket>& packets,
     {
         out << "in the audio:\n";
         reportVerification (result, options, expected, out);
-        std::vector<rtp::TimedKey> inband;
-        for (const auto& d : result.digits)
-            inband.push_back ({ d.label, d.startMs });
-        const auto combined = rtp::combineKeys (events, inband);
+        const auto combined = rtp::combineKeys (events, rtp::toneKeys (result));
         out << "both paths, a press heard on both counted once: " << combined.labels << "\n";
         for (const auto& d : combined.disagreements)
             out << "the paths disagree: " << d << "\n";

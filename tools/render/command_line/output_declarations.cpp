@@ -204,10 +204,12 @@ void declareBatchAndSuites (OptionDeclarations& declare)
     declare.value (
         "--suite", "NAME",
         "with -o DIR, write the suite NAME (" + asHelp (suite::suiteNames().joinIntoString (", "))
-            + ") to DIR, a new or empty folder: 8000 Hz mono 16-bit WAV files, each with all sixteen keys, in a folder per codec (none, "
-              "pcmu, pcma, gsm), and manifest.csv and manifest.json with one row per file: the property varied, its value, the keys, the "
-              "verdict (\"accept\", \"reject\", or \"either\" between the limits) and the renderer's options that make the file. The "
-              "manifests are written last: a suite cut short by a signal has none. With --describe, print the limits that decide the verdicts.",
+            + ") to DIR, a new or empty folder: for q24, 8000 Hz mono 16-bit WAV files, each with all sixteen keys, in a folder per codec "
+              "(none, pcmu, pcma, gsm); for rfc4733, packet captures of the keys as telephone events through the network's damage and the "
+              "senders' faults, in a folder per audio codec (pcmu, pcma); and manifest.csv and manifest.json with one row per file: the "
+              "property varied, its value, the keys, the verdict (\"accept\", \"reject\", or \"either\" between the limits; for a capture, "
+              "\"accept\" with the keys whose events arrived) and the renderer's options that make the file. The manifests are written last: "
+              "a suite cut short by a signal has none. With --describe, print the limits that decide the verdicts.",
         [] (CommandLineValues& v, const juce::String&, const juce::String& value)
         { v.suite.suite = value; },
         OptionTakes::text, forSuite | forEvaluate);

@@ -69,16 +69,17 @@ void chooseStreamIdentity (StreamSettings& settings, std::optional<juce::int64> 
     settings.firstTimestamp = (std::uint32_t) random.nextInt64();
 }
 
-std::vector<ArrivedPacket> streamOfRender (std::vector<float> audio, const std::vector<SampleSpan>& spans, const juce::String& labels,
-                                           const CaptureRequest& request, std::optional<juce::int64> seed, double fullScaleDbm0)
+RenderedStream streamOfRender (std::vector<float> audio, const std::vector<SampleSpan>& spans, const juce::String& labels, const CaptureRequest& request,
+                               std::optional<juce::int64> seed, double fullScaleDbm0)
 {
-    const auto keys = keyPresses (audio, spans, labels, fullScaleDbm0);
+    auto keys = keyPresses (audio, spans, labels, fullScaleDbm0);
     if (request.stream.mode == DtmfMode::rfc4733)
         muteKeys (audio, keys, request.stream.ptimeMs);
     auto stream = request.stream;
     chooseStreamIdentity (stream, seed);
     auto sent = makeStream (audio, keys, stream);
     const auto networkSeed = seed ? *seed ^ kNetworkSalt : juce::Random().nextInt64();
-    return applyDamage (std::move (sent), request.damage, networkSeed);
+    auto packets = applyDamage (std::move (sent), request.damage, networkSeed);
+    return { std::move (keys), std::move (packets) };
 }
 } // namespace velatone::render::rtp

@@ -32,8 +32,15 @@ void muteKeys (std::vector<float>& audio, std::span<const KeyPress> keys, int pt
     writes the same capture every time. */
 void chooseStreamIdentity (StreamSettings& settings, std::optional<juce::int64> seed);
 
+/** A render's stream as it arrived, and the keys its packets came from. */
+struct RenderedStream
+{
+    std::vector<KeyPress> keys;
+    std::vector<ArrivedPacket> packets;
+};
+
 /** The stream that arrives at the receiver, from the render's 8 kHz mono audio,
     with its identity chosen from the seed. */
-std::vector<ArrivedPacket> streamOfRender (std::vector<float> audio, const std::vector<SampleSpan>& spans, const juce::String& labels,
-                                           const CaptureRequest& request, std::optional<juce::int64> seed, double fullScaleDbm0);
+RenderedStream streamOfRender (std::vector<float> audio, const std::vector<SampleSpan>& spans, const juce::String& labels,
+                               const CaptureRequest& request, std::optional<juce::int64> seed, double fullScaleDbm0);
 } // namespace velatone::render::rtp

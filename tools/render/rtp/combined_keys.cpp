@@ -45,4 +45,21 @@ CombinedKeys combineKeys (std::span<const TimedKey> events, std::span<const Time
     }
     return combined;
 }
+
+std::vector<TimedKey> eventKeys (const CapturedStream& stream)
+{
+    std::vector<TimedKey> keys;
+    for (const auto& e : stream.events)
+        if (e.label != '\0')
+            keys.push_back ({ e.label, stream.startMs (e) });
+    return keys;
+}
+
+std::vector<TimedKey> toneKeys (const DetectionResult& tones)
+{
+    std::vector<TimedKey> keys;
+    for (const auto& d : tones.digits)
+        keys.push_back ({ d.label, d.startMs });
+    return keys;
+}
 } // namespace velatone::render::rtp

@@ -3,6 +3,9 @@
 // A press that comes both as an event and as tones in the audio is one press:
 // how a media server that listens to both paths counts the keys.
 
+#include "dtmf_detector.h"
+#include "stream_capture.h"
+
 #include <juce_core/juce_core.h>
 
 #include <span>
@@ -31,4 +34,10 @@ struct CombinedKeys
     kSamePressMs of it; a press heard on one path alone still counts, and the
     report names it. */
 CombinedKeys combineKeys (std::span<const TimedKey> events, std::span<const TimedKey> inband);
+
+/** A stream's events that are keys, where each starts in its audio. */
+std::vector<TimedKey> eventKeys (const CapturedStream& stream);
+
+/** The keys a receiver heard in the audio, where each starts. */
+std::vector<TimedKey> toneKeys (const DetectionResult& tones);
 } // namespace velatone::render::rtp

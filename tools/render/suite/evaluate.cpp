@@ -67,7 +67,7 @@ namespace
     }
 
     void printProperty (const PropertyLimits& limits, const Sweeps& byCodec, const std::vector<SuiteFile>& files, const std::vector<Outcome>& outcomes,
-                        std::ostream& out)
+                        bool againstLimits, std::ostream& out)
     {
         const auto& first = byCodec.front().second;
         out << "\n"
@@ -85,6 +85,9 @@ namespace
             out << "\n";
         }
 
+        // A captures suite has no limits to reach: each file's verdict is its own.
+        if (! againstLimits)
+            return;
         for (const auto& [codec, sweep] : byCodec)
         {
             // Split the sweep at the reference into the values below it and above it.
@@ -188,8 +191,13 @@ int evaluateSuite (const Evaluation& evaluation, std::ostream& out, std::ostream
 
     out << "suite " << manifest.suite << ": " << files.size() << " files in " << folder.getFullPathName() << "\n";
     out << "receiver: " << receiver->description() << "\n";
-    out << "Each cell is what the receiver heard: accept (every key as dialled), reject (none, or each pair of\n"
-           "presses as one key), other (some other keys), failed; a ! marks a result against the verdict.\n";
+    const auto againstLimits = limits->files == SuiteFiles::audio;
+    if (againstLimits)
+        out << "Each cell is what the receiver heard: accept (every key as dialled), reject (none, or each pair of\n"
+               "presses as one key), other (some other keys), failed; a ! marks a result against the verdict.\n";
+    else
+        out << "Each cell is what the receiver heard: accept (one key for each event of which a packet arrived, as\n"
+               "RFC 4733 asks), other (some other keys), failed; a ! marks a result against the verdict.\n";
 
     for (const auto& p : limits->properties)
     {
@@ -205,7 +213,7 @@ int evaluateSuite (const Evaluation& evaluation, std::ostream& out, std::ostream
             sweep->second.push_back (i);
         }
         if (! byCodec.empty())
-            printProperty (p, byCodec, files, outcomes, out);
+            printProperty (p, byCodec, files, outcomes, againstLimits, out);
     }
 
     int contradictions = 0, failures = 0;

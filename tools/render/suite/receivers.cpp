@@ -3,6 +3,8 @@
 #include "dtmf_detector.h"
 #include "files/shown_text.h"
 #include "render_options.h"
+#include "rtp/combined_keys.h"
+#include "rtp/stream_capture.h"
 #include "state_reader.h"
 #include "suite_plan.h"
 #include "telephony/levels.h"
@@ -92,12 +94,37 @@ namespace
         return audio;
     }
 
+    /** A capture goes by its name, as a capture tool writes it. */
+    bool isCapture (const juce::File& file) { return file.hasFileExtension (kCaptureExtension); }
+
+    /** The first RTP stream of a regular file's capture, with its audio, as a
+        receiver at the far end hears it: the events on the default payload
+        type, which the suites use. A capture that cannot be read fails the
+        file, with the reason. */
+    std::optional<rtp::CapturedStream> readCapture (const juce::File& file, juce::String& error)
+    {
+        const auto fd = openRegularFile (file, error);
+        if (fd < 0)
+            return {};
+        ::close (fd);
+        try
+        {
+            return rtp::readStreamCapture (file, rtp::kDefaultEventPayloadType, true);
+        }
+        catch (const std::exception& e)
+        {
+            error = "cannot read the capture: " + juce::String::fromUTF8 (e.what());
+        }
+        return {};
+    }
+
     class OwnReceiver final : public SuiteReceiver
     {
     public:
-        OwnReceiver (const SuiteLimits& suite, const CancelFlag* stop)
+        OwnReceiver (const SuiteLimits& suiteLimits, const CancelFlag* stop)
             : cancel (stop)
         {
+            const auto suite = toneLimitsFor (suiteLimits);
             const auto& tone = suite.property (properties::toneMs);
             const auto& pause = suite.property (properties::pauseMs);
             profile = { "suite", tone.decisionBelow(), pause.decisionBelow() };
@@ -114,14 +141,25 @@ namespace
         juce::String description() const override
         {
             return juce::String::formatted ("the renderer's own receiver (tones of at least %g ms, pauses of at least %g ms, within %g %% of each frequency, "
-                                            "twist %+g to %+g dB, each tone at least %.1f dBm0)",
+                                            "twist %+g to %+g dB, each tone at least %.1f dBm0; in a capture, telephone events of payload type %d as "
+                                            "RFC 4733 asks, a press heard both as an event and in the audio once)",
                                             profile.minToneMs, profile.minPauseMs, limits.frequencyTolerancePct, limits.minTwistDb, limits.maxTwistDb,
-                                            limits.minToneLevelDb + telephony::kFullScaleSineDbm0);
+                                            limits.minToneLevelDb + telephony::kFullScaleSineDbm0, rtp::kDefaultEventPayloadType);
         }
 
         Hearing hear (const juce::File& file) const override
         {
             Hearing h;
+            if (isCapture (file))
+            {
+                // Both paths, as a media server listens: the events and the tones in the audio.
+                if (const auto stream = readCapture (file, h.error))
+                {
+                    const auto tones = detectDtmf (stream->audio.data(), stream->audio.size(), rtp::kAudioClockHz, profile, limits);
+                    h.digits = rtp::combineKeys (rtp::eventKeys (*stream), rtp::toneKeys (tones)).labels;
+                }
+                return h;
+            }
             if (const auto audio = readMono (file, cancel, h.error))
                 h.digits = detectDtmf (audio->samples.data(), audio->samples.size(), audio->sampleRate, profile, limits).labels();
             return h;
@@ -136,9 +174,10 @@ namespace
     class SpandspReceiver final : public SuiteReceiver
     {
     public:
-        SpandspReceiver (const SuiteLimits& suite, const CancelFlag* stop)
+        SpandspReceiver (const SuiteLimits& suiteLimits, const CancelFlag* stop)
             : cancel (stop)
         {
+            const auto suite = toneLimitsFor (suiteLimits);
             const auto& twist = suite.property (properties::twist);
             // spandsp counts its twist as the row (low) tone over the column tone.
             options.twistDb = (int) std::lround (-twist.decisionBelow());
@@ -148,24 +187,33 @@ namespace
 
         juce::String description() const override
         {
-            return juce::String::formatted ("spandsp's receiver (the low tone up to %d dB louder, the high tone up to %d dB louder, each at least %d dBm0)",
+            return juce::String::formatted ("spandsp's receiver (the low tone up to %d dB louder, the high tone up to %d dB louder, each at least %d dBm0; "
+                                            "in a capture, the audio only)",
                                             options.twistDb, options.reverseTwistDb, options.thresholdDbm0);
         }
 
         Hearing hear (const juce::File& file) const override
         {
             Hearing h;
-            if (const auto audio = readMono (file, cancel, h.error))
+            if (isCapture (file))
             {
-                if (audio->samples.size() > (size_t) std::numeric_limits<int>::max())
-                    h.error = "the file is too long for spandsp's receiver";
-                else
-                    h.digits = telephony::SpandspDtmfReceiver (options).decode (audio->samples.data(), (int) audio->samples.size(), audio->sampleRate);
+                if (const auto stream = readCapture (file, h.error))
+                    h.digits = decode (stream->audio, rtp::kAudioClockHz, h.error);
             }
+            else if (const auto audio = readMono (file, cancel, h.error))
+                h.digits = decode (audio->samples, audio->sampleRate, h.error);
             return h;
         }
 
     private:
+        juce::String decode (const std::vector<float>& samples, double sampleRate, juce::String& error) const
+        {
+            if (samples.size() <= (size_t) std::numeric_limits<int>::max())
+                return telephony::SpandspDtmfReceiver (options).decode (samples.data(), (int) samples.size(), sampleRate);
+            error = "the file is too long for spandsp's receiver";
+            return {};
+        }
+
         telephony::DtmfReceiverOptions options;
         const CancelFlag* cancel;
     };

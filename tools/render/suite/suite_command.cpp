@@ -57,7 +57,7 @@ namespace
         Manifest manifest { juce::String (suite.name.data(), suite.name.size()), planSuite (suite) };
         ProgressBar progress;
         size_t done = 0;
-        for (const auto& f : manifest.files)
+        for (auto& f : manifest.files)
         {
             stopIfInterrupted();
             const auto target = folder.getChildFile (f.file);
@@ -67,11 +67,15 @@ namespace
             auto args = f.options;
             args.addArray ({ "-o", target.getFullPathName() });
             std::ostringstream renderOut, renderErr;
-            if (const auto status = renderToFiles (parseCommandLine (args), renderOut, renderErr, &interruption()); status != exitOk)
+            RenderReport report;
+            if (const auto status = renderToFiles (parseCommandLine (args), renderOut, renderErr, &interruption(), {}, &report); status != exitOk)
             {
                 err << renderErr.str();
                 throw RenderError (status, "the suite's file " + f.file + " could not be rendered");
             }
+            // A capture must be heard as its packets carry it, whatever the network took.
+            if (suite.files == SuiteFiles::captures)
+                f.heardIfAccepted = report.keysCarried;
             progress.update ((double) ++done / (double) manifest.files.size());
         }
 

@@ -1,5 +1,7 @@
 #include "suite_limits.h"
 
+#include "suite_plan.h"
+
 #include <cmath>
 #include <limits>
 #include <stdexcept>
@@ -53,8 +55,48 @@ namespace
         { telephony::Codec::gsm, properties::interference, -2.0, 5.0 },
     } };
 
-    constexpr std::array<SuiteLimits, 1> kSuites { {
-        { "q24", "ITU-T Q.24-style limits for a DTMF receiver on a digital line", kQ24, kQ24CodecShifts },
+    /** A captures suite's property: its verdicts come from what each file's
+        packets carry, not from limits, so every value lies in the accept
+        range; the plan names the values it visits. */
+    constexpr PropertyLimits captureProperty (std::string_view property, std::string_view meaning, std::string_view unit, double reference,
+                                              std::string_view source)
+    {
+        return { property, meaning, unit, reference, -kFar, kFar, kNone, kNone, reference, reference, 1.0, source };
+    }
+
+    constexpr std::string_view kByTimestamp = "RFC 4733 section 2.5.2: a receiver keys each event by its timestamp, so an event is heard once if any of "
+                                              "its packets arrives, whatever else is lost, late, reordered or repeated";
+
+    constexpr std::array<PropertyLimits, 14> kRfc4733 { {
+        captureProperty (properties::loss, "packets the network loses, each alone", "%", 0.0, kByTimestamp),
+        captureProperty (properties::lossBurst, "the mean length of the bursts in which 10 % of the packets are lost", "packets", 1.0, kByTimestamp),
+        captureProperty (properties::jitter, "the spread of the packets' transit delay, kept in order", "ms", 0.0, kByTimestamp),
+        captureProperty (properties::reorder, "the spread of the packets' transit delay, free to overtake each other", "ms", 0.0, kByTimestamp),
+        captureProperty (properties::duplicate, "packets that arrive twice", "%", 0.0,
+                         "RFC 4733 section 2.5.2: a copy carries its event's timestamp and so adds nothing, as the three end packets do"),
+        captureProperty (properties::dropEndPackets, "of each event's three end packets, those the sender never sends", "packets", 0.0,
+                         "RFC 4733 section 2.5.2: an event whose end never comes still ends, after a time without its packets, as one key"),
+        captureProperty (properties::noMarker, "events whose first packet lacks the marker bit", "%", 0.0,
+                         "RFC 4733 section 2.5.2: the timestamp, not the marker, tells a new event; the marker's packet may be lost anyway"),
+        captureProperty (properties::timestampJump, "events whose timestamp starts again halfway, a sender's fault", "%", 0.0,
+                         "RFC 4733 section 2.5.2: a new timestamp is a new event, so each such press is heard twice"),
+        captureProperty (properties::eventClock, "the events' timestamp clock, the audio's being 8000 Hz", "Hz", 8000.0,
+                         "RFC 4733 asks for the audio's clock; another one misreads the durations, but each timestamp is still one event"),
+        captureProperty (properties::ptime, "packet time", "ms", 20.0, kByTimestamp),
+        captureProperty (properties::ptimeLoss, "packet time, with 10 % of the packets lost", "ms", 20.0,
+                         "RFC 4733 section 2.5.2; at long packet times an event has few packets, so whole events are lost"),
+        captureProperty (properties::longPress, "a press longer than an event's duration field holds (8.2 s), sent in segments", "ms", 100.0,
+                         "RFC 4733 section 2.5.1: a long event goes on in segments with new timestamps, which continue it and add no key"),
+        captureProperty (properties::longPressLoss, "a long press in segments, with 10 % of the packets lost", "ms", 100.0,
+                         "RFC 4733 sections 2.5.1 and 2.5.2: a gap in a long press does not part it in two"),
+        captureProperty (properties::both, "each key as an event and as tones in the audio, with this share of the packets lost", "%", 0.0,
+                         "RFC 4733 counts the events; a press heard both ways is one press. With loss the audio's tones break up or survive "
+                         "an event lost whole, and what a receiver makes of them is not the RFC's to say: either"),
+    } };
+
+    constexpr std::array<SuiteLimits, 2> kSuites { {
+        { "q24", "ITU-T Q.24-style limits for a DTMF receiver on a digital line", SuiteFiles::audio, kQ24, kQ24CodecShifts },
+        { "rfc4733", "RTP telephone events (RFC 4733) through the network's damage and the senders' faults", SuiteFiles::captures, kRfc4733, {} },
     } };
 
     juce::String number (double value, std::string_view unit)
@@ -132,8 +174,12 @@ juce::StringArray suiteNames()
     return names;
 }
 
+SuiteLimits toneLimitsFor (const SuiteLimits& suite) { return suite.files == SuiteFiles::captures ? kSuites.front() : suite; }
+
 juce::String describe (const SuiteLimits& suite)
 {
+    if (suite.files == SuiteFiles::captures)
+        return describeCaptures (suite);
     juce::String out;
     out << "suite " << text (suite.name) << ": " << text (suite.title) << "\n\n";
     out << "Each file holds the sixteen keys 123A456B789C*0#D: tones of 100 ms, pauses of\n"

@@ -68,11 +68,19 @@ struct CodecShift
     double down, up;
 };
 
+/** What a suite's files are, and so where their verdicts come from. */
+enum class SuiteFiles
+{
+    audio,    // WAV files of tones, judged against the limits
+    captures, // packet captures, judged by what the packets that arrived carry
+};
+
 /** A named set of limits, one row per swept property. */
 struct SuiteLimits
 {
     std::string_view name;
     std::string_view title;
+    SuiteFiles files;
     std::span<const PropertyLimits> properties;
     std::span<const CodecShift> codecShifts;
 
@@ -85,6 +93,10 @@ struct SuiteLimits
 /** The suites the renderer knows, by name. */
 std::optional<SuiteLimits> findSuite (std::string_view name);
 juce::StringArray suiteNames();
+
+/** The limits a receiver hears a suite's tones to: the suite's own, or for a
+    suite of captures, which sweeps the network and not the tones, q24's. */
+SuiteLimits toneLimitsFor (const SuiteLimits& suite);
 
 /** The table of limits as --describe prints it. */
 juce::String describe (const SuiteLimits& suite);
@@ -101,5 +113,21 @@ namespace properties
     inline constexpr std::string_view snr = "snr";
     inline constexpr std::string_view breakMs = "break-ms";
     inline constexpr std::string_view interference = "interference";
+
+    // The rfc4733 suite's: the network's damage and the senders' faults.
+    inline constexpr std::string_view loss = "loss";
+    inline constexpr std::string_view lossBurst = "loss-burst";
+    inline constexpr std::string_view jitter = "jitter";
+    inline constexpr std::string_view reorder = "reorder";
+    inline constexpr std::string_view duplicate = "duplicate";
+    inline constexpr std::string_view dropEndPackets = "drop-end-packets";
+    inline constexpr std::string_view noMarker = "no-marker";
+    inline constexpr std::string_view timestampJump = "timestamp-jump";
+    inline constexpr std::string_view eventClock = "event-clock";
+    inline constexpr std::string_view ptime = "ptime";
+    inline constexpr std::string_view ptimeLoss = "ptime-loss";
+    inline constexpr std::string_view longPress = "long-press";
+    inline constexpr std::string_view longPressLoss = "long-press-loss";
+    inline constexpr std::string_view both = "both";
 } // namespace properties
 } // namespace velatone::render::suite

@@ -89,17 +89,10 @@ namespace
         f.heardIfAccepted = f.digits;
         f.heardIfRejected = twice ? keys : juce::String();
 
-        const juce::StringArray reference { "--program", "Clean", "--set", "outputGain=1", "--set", "attackMs=" + valueText (kAttackMs), "--set",
-                                            "releaseMs=" + valueText (kReleaseMs), "--sample-rate", juce::String (kSampleRate), "--channels", "1", "--bits",
-                                            "16", "--seed", juce::String (seed), "--tone-ms", valueText (kToneMs), "--gap-ms", valueText (kGapMs), "--level",
-                                            valueText (kLevelDbm0) };
-        // The swept value in place of the reference's: the renderer takes each option once.
-        const auto swept = optionsFor (property, value);
+        auto reference = referenceOptions (seed);
+        reference.addArray ({ "--bits", "16" });
         f.options = { "--number", twice ? pressedTwice() : keys };
-        for (int i = 0; i + 1 < reference.size(); i += 2)
-            if (! swept.contains (reference[i]))
-                f.options.addArray ({ reference[i], reference[i + 1] });
-        f.options.addArray (swept);
+        f.options.addArray (withOptions (reference, optionsFor (property, value)));
         if (codec != telephony::Codec::none)
             f.options.addArray ({ "--codec", f.codec });
 
@@ -140,8 +133,27 @@ std::vector<double> sweepValues (const PropertyLimits& p)
     return values;
 }
 
+juce::StringArray referenceOptions (int seed)
+{
+    return { "--program", "Clean", "--set", "outputGain=1", "--set", "attackMs=" + valueText (kAttackMs), "--set", "releaseMs=" + valueText (kReleaseMs),
+             "--sample-rate", juce::String (kSampleRate), "--channels", "1", "--seed", juce::String (seed), "--tone-ms", valueText (kToneMs), "--gap-ms",
+             valueText (kGapMs), "--level", valueText (kLevelDbm0) };
+}
+
+juce::StringArray withOptions (const juce::StringArray& reference, const juce::StringArray& swept)
+{
+    juce::StringArray options;
+    for (int i = 0; i + 1 < reference.size(); i += 2)
+        if (! swept.contains (reference[i]))
+            options.addArray ({ reference[i], reference[i + 1] });
+    options.addArray (swept);
+    return options;
+}
+
 std::vector<SuiteFile> planSuite (const SuiteLimits& suite)
 {
+    if (suite.files == SuiteFiles::captures)
+        return planCaptureSuite (suite);
     std::vector<SuiteFile> files;
     for (auto codec : kSuiteCodecs)
     {

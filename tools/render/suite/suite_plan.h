@@ -42,8 +42,22 @@ inline constexpr std::array<telephony::Codec, 4> kSuiteCodecs { telephony::Codec
 std::vector<double> sweepValues (const PropertyLimits& limits);
 
 /** Every file of `suite`: for each codec, the reference and then each sweep in
-    the table's order. */
+    the table's order. A captures suite's rows say what the keys are, not yet
+    what the packets carry: writing the suite fills in heardIfAccepted. */
 std::vector<SuiteFile> planSuite (const SuiteLimits& suite);
+
+/** The clean signal every suite starts from, rendered with `seed`: the
+    sixteen keys' tones of 100 ms with pauses of 100 ms, each tone at -10
+    dBm0, at 8000 Hz mono. A suite's own options replace any of these. */
+juce::StringArray referenceOptions (int seed);
+
+/** `reference` with each of `swept`'s options in place of its own (the
+    renderer takes each option once), then the rest of `swept`. */
+juce::StringArray withOptions (const juce::StringArray& reference, const juce::StringArray& swept);
+
+/** The rfc4733 suite's files, and its description for --describe. */
+std::vector<SuiteFile> planCaptureSuite (const SuiteLimits& suite);
+juce::String describeCaptures (const SuiteLimits& suite);
 
 /** A value as the manifest and the file names write it: at most two decimals, no trailing zeros. */
 juce::String valueText (double value);

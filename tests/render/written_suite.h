@@ -1,0 +1,57 @@
+#pragma once
+
+// A suite written once by the renderer's executable for every test of a
+// fixture, and the ways the tests look into it.
+
+#include "render_test_support.h"
+#include "suite/manifest.h"
+
+#include <functional>
+#include <stdexcept>
+
+namespace velatone::test
+{
+class WrittenSuiteTest : public ::testing::Test
+{
+protected:
+    /** Writes the suite `name` into a new folder, which `prepare` may put something in first. */
+    static void writeSuite (const juce::String& name, const juce::StringArray& extraArgs = {}, const std::function<void (const juce::File&)>& prepare = {})
+    {
+        folder = new juce::File (juce::File::createTempFile ("velatone-suite-" + name));
+        if (prepare)
+            prepare (*folder);
+        juce::StringArray args { "--suite", name, "-o", folder->getFullPathName() };
+        args.addArray (extraArgs);
+        written = new RenderRun (runRender (args));
+    }
+
+    static void TearDownTestSuite()
+    {
+        folder->deleteRecursively();
+        delete folder;
+        delete written;
+        folder = nullptr;
+        written = nullptr;
+    }
+
+    void SetUp() override { ASSERT_EQ (written->exitCode, 0) << written->output; }
+
+    static render::suite::Manifest manifest() { return render::suite::readManifest (*folder); }
+
+    static const render::suite::SuiteFile& row (const render::suite::Manifest& m, const juce::String& file)
+    {
+        for (const auto& f : m.files)
+            if (f.file == file)
+                return f;
+        throw std::runtime_error ("no row for " + file.toStdString());
+    }
+
+    static RenderRun evaluate (const juce::File& suite, const juce::String& receiver)
+    {
+        return runRender ({ "--evaluate", suite.getFullPathName(), "--receiver", receiver });
+    }
+
+    static inline juce::File* folder = nullptr;
+    static inline RenderRun* written = nullptr;
+};
+} // namespace velatone::test
