@@ -16,6 +16,7 @@ want=(
     xvfb xauth
     fonts-dejavu-core
     multimon-ng sox tshark
+    asterisk-core-sounds-en-wav asterisk-moh-opsound-wav
     jackd2 xdotool imagemagick jalv lilv-utils
     ardour
     dpkg-dev xz-utils
