@@ -20,10 +20,11 @@ namespace
 
 } // namespace
 
-bool reportVerification (const DetectionResult& result, const RenderOptions& options, const juce::String& expected, std::ostream& out)
+bool reportVerification (const DetectionResult& result, const RenderOptions& options, const juce::String& expected, std::ostream& out,
+                         const char* label)
 {
     const auto& profile = options.profile;
-    out << "verify: decoded with the " << profile.name << " receiver (minimum tone " << profile.minToneMs << " ms, minimum pause "
+    out << label << ": decoded with the " << profile.name << " receiver (minimum tone " << profile.minToneMs << " ms, minimum pause "
         << profile.minPauseMs << " ms"
         << formatted (", twist %+g to %+g dB)\n", options.receiverLimits.minTwistDb, options.receiverLimits.maxTwistDb);
     out << " key  start ms   tone ms    gap ms    low Hz   error     high Hz   error   twist dB\n";
@@ -37,7 +38,7 @@ bool reportVerification (const DetectionResult& result, const RenderOptions& opt
     out << "decoded:  " << decoded << "\n";
     out << "expected: " << expected << "\n";
     const auto match = decoded == expected;
-    out << "verify: " << (match ? "ok" : "FAILED, the digits differ") << "\n";
+    out << label << ": " << (match ? "ok" : "FAILED, the digits differ") << "\n";
     return match;
 }
 
@@ -93,8 +94,8 @@ juce::StringArray verifyCapture (const std::vector<rtp::ArrivedPacket>& packets,
     }
     else
     {
-        out << "in the audio:\n";
-        reportVerification (result, options, expected, out);
+        // One path alone need not hear everything; only the combined result is the verdict.
+        reportVerification (result, options, expected, out, "in the audio");
         const auto combined = rtp::combineKeys (events, rtp::toneKeys (result));
         out << "both paths, a press heard on both counted once: " << combined.labels << "\n";
         for (const auto& d : combined.disagreements)

@@ -11,8 +11,10 @@
 
 namespace velatone::render
 {
-/** Prints what the renderer's own receiver heard; returns true when it decoded `expected`. */
-bool reportVerification (const DetectionResult& result, const RenderOptions& options, const juce::String& expected, std::ostream& out);
+/** Prints what the renderer's own receiver heard, its first and last lines
+    under `label`; returns true when it decoded `expected`. */
+bool reportVerification (const DetectionResult& result, const RenderOptions& options, const juce::String& expected, std::ostream& out,
+                         const char* label = "verify");
 
 /** Prints what spandsp's receiver heard; returns true when it decoded `expected`. */
 bool reportSecondOpinion (const juce::String& decoded, const juce::String& expected, std::ostream& out);

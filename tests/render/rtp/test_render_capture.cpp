@@ -91,6 +91,14 @@ TEST_F (CaptureTest, EachModeCarriesTheKeysWhereItSaysAndEveryReceiverHearsThem)
         SCOPED_TRACE (juce::String (c.mode) + " " + c.codec);
         const auto run = render ({ "--dtmf-mode", c.mode, "--rtp-codec", c.codec, "--verify", "--verify-with", "spandsp" });
         ASSERT_EQ (run.exitCode, 0) << run.output;
+        // One verdict per receiver: in both modes the audio's own path reports under its own name.
+        int verdicts = 0;
+        for (const auto& line : juce::StringArray::fromLines (run.output))
+            verdicts += line == "verify: ok" ? 1 : 0;
+        EXPECT_EQ (verdicts, 1) << run.output;
+        EXPECT_FALSE (run.output.contains ("FAILED")) << run.output;
+        if (c.events && c.tonesInAudio)
+            EXPECT_TRUE (run.output.contains ("in the audio: ok")) << run.output;
 
         const auto stream = readStreamCapture (path ("call.pcap"), 101, true);
         std::string events;
