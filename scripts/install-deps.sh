@@ -16,7 +16,8 @@ want=(
     xvfb xauth
     fonts-dejavu-core
     multimon-ng sox tshark
-    asterisk-core-sounds-en-wav asterisk-moh-opsound-wav
+    asterisk-core-sounds-en-wav asterisk-core-sounds-es-wav asterisk-core-sounds-fr-wav \
+    asterisk-core-sounds-it-wav asterisk-core-sounds-ru-wav asterisk-moh-opsound-wav
     jackd2 xdotool imagemagick jalv lilv-utils
     ardour
     dpkg-dev xz-utils
