@@ -45,6 +45,14 @@ SpandspDtmfReceiver::SpandspDtmfReceiver (DtmfReceiverOptions receiverOptions)
 
 std::string SpandspDtmfReceiver::decode (const float* samples, int numSamples, double sampleRate) const
 {
+    std::string keys;
+    for (const auto& k : decodeKeys (samples, numSamples, sampleRate))
+        keys += k.key;
+    return keys;
+}
+
+std::vector<HeardKey> SpandspDtmfReceiver::decodeKeys (const float* samples, int numSamples, double sampleRate) const
+{
     const auto line = resampleWhole (samples, numSamples, sampleRate, kLineSampleRate,
                                      resampledLength (numSamples, sampleRate, kLineSampleRate));
 
@@ -57,6 +65,7 @@ std::string SpandspDtmfReceiver::decode (const float* samples, int numSamples, d
         throw std::runtime_error ("spandsp could not set up a DTMF receiver");
     dtmf_rx_parms (receiver.get(), options.filterDialTone ? 1 : 0, options.twistDb, options.reverseTwistDb, options.thresholdDbm0);
 
+    std::vector<HeardKey> heard;
     std::array<std::int16_t, kChunkSamples> pcm;
     for (size_t offset = 0; offset < line.size(); offset += pcm.size())
     {
@@ -64,7 +73,10 @@ std::string SpandspDtmfReceiver::decode (const float* samples, int numSamples, d
         for (size_t i = 0; i < length; ++i)
             pcm[i] = toPcm16 (line[offset + i]);
         dtmf_rx (receiver.get(), pcm.data(), (int) length);
+        // A key reported in this chunk is timed by the chunk's start.
+        for (auto k = heard.size(); k < keys.size(); ++k)
+            heard.push_back ({ keys[k], (double) offset / kLineSampleRate });
     }
-    return keys;
+    return heard;
 }
 } // namespace velatone::telephony

@@ -84,7 +84,7 @@ namespace
             row.codec = "none";
             row.digits = row.heardIfAccepted = "1";
             row.options = { "--number", "1" };
-            const auto json = juce::JSON::parse (render::suite::toJson ({ "q24", { row } }));
+            const auto json = juce::JSON::parse (render::suite::toJson ({ "q24", { row }, {} }));
             if (change)
                 change (*json["files"][0].getDynamicObject());
             return juce::JSON::toString (json).toStdString();

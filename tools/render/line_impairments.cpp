@@ -80,7 +80,7 @@ namespace
 } // namespace
 
 void applyLineImpairments (juce::AudioBuffer<float>& audio, double sampleRate, const std::vector<SampleSpan>& tones,
-                           const LineImpairments& line, double fullScaleDbm0, juce::Random& random)
+                           const LineImpairments& line, double fullScaleDbm0, juce::Random& random, std::span<const float> speech)
 {
     std::vector<SampleSpan> breaks;
     if (line.breakMs)
@@ -106,6 +106,12 @@ void applyLineImpairments (juce::AudioBuffer<float>& audio, double sampleRate, c
         addToEveryChannel (audio, [&] (int)
                            { return noiseRms * gaussian (random); });
     }
+
+    // A recording shorter than the render starts again at once, so that every
+    // key a talk-down test sends has speech under it.
+    if (! speech.empty())
+        addToEveryChannel (audio, [&] (int i)
+                           { return speech[(size_t) i % speech.size()]; });
 
     if (line.codec != telephony::Codec::none)
     {

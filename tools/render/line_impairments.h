@@ -5,11 +5,13 @@
 // a speech codec. Each is measured against the dBm0 reference, and all of it is
 // reproducible from a seed.
 
+#include "line_speech.h"
 #include "telephony/codec_names.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
 #include <optional>
+#include <span>
 #include <vector>
 
 namespace velatone::render
@@ -22,15 +24,16 @@ struct Interference
 };
 
 /** The impairments the command line asks for, applied in this order after the
-    plug-in's line chain: break, interference, noise, codec. */
+    plug-in's line chain: break, interference, noise, speech, codec. */
 struct LineImpairments
 {
     std::optional<double> breakMs;            // a silence this long in the middle of every tone
     std::optional<Interference> interference; // over the whole render
     std::optional<double> snrDb;              // white noise this far below the tones, over the whole render
+    std::optional<LineSpeech> speech;         // a recording over the whole render, repeated to fill it
     telephony::Codec codec = telephony::Codec::none;
 
-    bool any() const noexcept { return breakMs || interference || snrDb || codec != telephony::Codec::none; }
+    bool any() const noexcept { return breakMs || interference || snrDb || speech || codec != telephony::Codec::none; }
 };
 
 /** Samples [start, end) of the render. */
@@ -43,9 +46,10 @@ struct SampleSpan
 /** Applies `line` to `audio`, the whole render at `sampleRate`, in which the
     tones are held over `tones` (in order). The noise's power is the tones'
     mean power over those spans (less the breaks) lowered by the ratio, and the
-    same noise and interference go to every channel, as on the one line they
+    same noise, interference and `speech` (the line's recording, as
+    speechForLine gives it) go to every channel, as on the one line they
     stand for. Throws RenderError (exitUsage) for a break that is not shorter
     than every tone. */
 void applyLineImpairments (juce::AudioBuffer<float>& audio, double sampleRate, const std::vector<SampleSpan>& tones,
-                           const LineImpairments& line, double fullScaleDbm0, juce::Random& random);
+                           const LineImpairments& line, double fullScaleDbm0, juce::Random& random, std::span<const float> speech = {});
 } // namespace velatone::render

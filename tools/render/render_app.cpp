@@ -76,11 +76,14 @@ namespace
 
     /** The impairments need the whole render at once: the noise is scaled to the
         tones' power, and a codec works on whole channels. */
-    juce::AudioBuffer<float> wholeRenderBuffer (const Renderer& renderer)
+    juce::AudioBuffer<float> wholeRenderBuffer (const Renderer& renderer, juce::int64 length)
     {
-        if (renderer.lengthInSamples() > std::numeric_limits<int>::max())
-            usageError ("the render is too long for --snr, --break-ms, --interference and --codec, which hold all of it in memory");
-        return juce::AudioBuffer<float> (renderer.numChannels(), (int) renderer.lengthInSamples());
+        if (length > std::numeric_limits<int>::max())
+            usageError ("the render is too long for --snr, --break-ms, --interference, --speech and --codec, which hold all of it in memory");
+        // Past the plug-in's own render the line may carry the speech alone: that part starts silent.
+        juce::AudioBuffer<float> whole (renderer.numChannels(), (int) length);
+        whole.clear();
+        return whole;
     }
 
     juce::Random lineNoiseSource (const RenderOptions& options)
@@ -111,6 +114,10 @@ namespace
             err << "velatone-render: " << options.outputNotice << "\n";
 
         Renderer renderer (options);
+        const auto speech = options.line.speech ? speechForLine (*options.line.speech, options.sampleRate, options.tones.fullScaleDbm0, cancel)
+                                                : std::vector<float>();
+        // With nothing to dial, the line carries the recording alone, for as long as it lasts.
+        const auto length = options.number.isEmpty() ? std::max (renderer.lengthInSamples(), (juce::int64) speech.size()) : renderer.lengthInSamples();
 
         // Every output is opened before the render, so that a bad path fails at once.
         const bool capture = options.audioFormat.container == Container::pcap;
@@ -123,7 +130,7 @@ namespace
         }
         else if (options.audioFile != juce::File())
         {
-            audioFile.emplace (options.audioFile, options.audioFormat, options.sampleRate, renderer.numChannels(), renderer.lengthInSamples(), cancel);
+            audioFile.emplace (options.audioFile, options.audioFormat, options.sampleRate, renderer.numChannels(), length, cancel);
             if (audioFile->isRf64())
                 err << "velatone-render: " << options.audioFile.getFullPathName()
                     << " is written as RF64: a WAV file's header cannot count past 4 GiB\n";
@@ -133,10 +140,10 @@ namespace
         if (options.saveStateFile != juce::File())
             stateFile.emplace (options.saveStateFile, cancel);
 
-        FinishedAudio finished (audioFile, options.verify || capture, renderer.lengthInSamples());
+        FinishedAudio finished (audioFile, options.verify || capture, length);
         std::optional<juce::AudioBuffer<float>> whole;
         if (options.line.any())
-            whole = wholeRenderBuffer (renderer);
+            whole = wholeRenderBuffer (renderer, length);
 
         int rendered = 0;
         renderer.render (
@@ -157,7 +164,7 @@ namespace
         if (whole)
         {
             auto random = lineNoiseSource (options);
-            applyLineImpairments (*whole, options.sampleRate, renderer.heldNotes(), options.line, options.tones.fullScaleDbm0, random);
+            applyLineImpairments (*whole, options.sampleRate, renderer.heldNotes(), options.line, options.tones.fullScaleDbm0, random, speech);
             finished.takeWhole (*whole);
         }
 

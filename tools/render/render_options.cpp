@@ -77,11 +77,16 @@ namespace
 RenderOptions renderOptionsOf (const CommandLineValues& values)
 {
     auto o = values.render;
-    if (! values.number)
+    if (o.line.speech && o.line.speech->file == juce::File())
+        usageError ("--speech-level sets the level of --speech FILE: give --speech too");
+    if (! values.number && ! o.line.speech)
         usageError ("no number: give --number, for example --number \"555 0199\"");
-    if (! hasDialableCharacter (*values.number))
+    if (values.number && ! hasDialableCharacter (*values.number))
         usageError ("the number \"" + shownText (*values.number) + "\" has no dialable character (0-9, A-D, * or #)");
-    o.number = *values.number;
+    // Without a number the line carries --speech alone.
+    o.number = values.number.value_or (juce::String());
+    if (o.number.isEmpty() && values.sequencer)
+        usageError ("the sequencer plays a number: give --number");
 
     if (values.sequencer)
     {

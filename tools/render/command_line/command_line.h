@@ -27,6 +27,7 @@ inline constexpr size_t kMaxConfigFileBytes = 1u << 20;
 struct SuiteRequest
 {
     std::optional<juce::String> suite, evaluate, receiver;
+    std::optional<juce::String> material; // a talk suite's recordings, for the packaged ones
     bool describe = false;
     bool force = false; // write into a folder that already holds something
     std::optional<int> receiverTimeoutSeconds;

@@ -206,13 +206,26 @@ void declareBatchAndSuites (OptionDeclarations& declare)
         "with -o DIR, write the suite NAME (" + asHelp (suite::suiteNames().joinIntoString (", "))
             + ") to DIR, a new or empty folder: for q24, 8000 Hz mono 16-bit WAV files, each with all sixteen keys, in a folder per codec "
               "(none, pcmu, pcma, gsm); for rfc4733, packet captures of the keys as telephone events through the network's damage and the "
-              "senders' faults, in a folder per audio codec (pcmu, pcma); and manifest.csv and manifest.json with one row per file: the "
+              "senders' faults, in a folder per audio codec (pcmu, pcma); for talkoff, recorded speech and music alone at mean active levels of "
+              "-25, -15 and -5 dBm0, and for talkdown, the keys over them at speech-to-tone ratios of -30 to +10 dB, each through every "
+              "codec (see --material); and manifest.csv and manifest.json with one row per file: the "
               "property varied, its value, the keys, the verdict (\"accept\", \"reject\", or \"either\" between the limits; for a capture, "
-              "\"accept\" with the keys whose events arrived) and the renderer's options that make the file. The manifests are written last: "
-              "a suite cut short by a signal has none. With --describe, print the limits that decide the verdicts.",
+              "\"accept\" with the keys whose events arrived; for talk-off, \"no digits\") and the renderer's options that make the file. "
+              "The manifests are written last: a suite cut short by a signal has none. With --describe, print the limits that decide the verdicts.",
         [] (CommandLineValues& v, const juce::String&, const juce::String& value)
         { v.suite.suite = value; },
         OptionTakes::text, forSuite | forEvaluate);
+    declare.value (
+        "--material", "DIR",
+        "with --suite talkoff or talkdown: play the recordings under DIR (every file libsndfile reads, in any format and at any rate, "
+        "sub-folders included, each taken as speech) instead of the packaged telephone prompts and hold music",
+        [] (CommandLineValues& v, const juce::String& option, const juce::String& value)
+        {
+            if (value.isEmpty())
+                usageError (option + " needs a folder's name, not an empty one");
+            v.suite.material = value;
+        },
+        OptionTakes::file, forSuite | forEvaluate);
     declare.flag (
         "--describe", "with --suite: print the suite's limits instead of writing it", [] (CommandLineValues& v)
         { v.suite.describe = true; },

@@ -21,6 +21,7 @@ namespace
     constexpr ValueRange kTwist { -kMaxTwistDb, kMaxTwistDb, " dB" };
     constexpr ValueRange kOffset { -kMaxOffsetPct, kMaxOffsetPct, " %" };
     constexpr ValueRange kFullScale { -10.0, 10.0, " dB" };
+    constexpr ValueRange kSpeechLevel { -80.0, 3.0, " dBm0" };
     constexpr ValueRange kSnr { -20.0, 100.0, " dB" };
 
     /** A parameter's range as the parameter table gives it. */
@@ -200,8 +201,9 @@ void declareSoundLevelsAndLine (OptionDeclarations& declare)
                          "output gain if that is lower (the line clips at full scale before its gain). The levels count the output gain that "
                          "--program, --state and --set leave; the line chain's other effects (noise, saturation, phone filter, bit depth, width) act "
                          "after the tones, as in the plug-in, so the levels are exact under \"Clean\".\n"
-                         "The line: after the plug-in's line chain, in this order: break, interference, noise, codec. Noise and interference are the "
-                         "same on every channel, as on the one line; --seed makes the noise reproducible. These hold the whole render in memory.");
+                         "The line: after the plug-in's line chain, in this order: break, interference, noise, speech, codec. Noise, interference "
+                         "and speech are the same on every channel, as on the one line; --seed makes the noise reproducible. These hold the whole "
+                         "render in memory.");
     declare.value ("--level", "DBM0", "both tones at this level, at least " + numberAsHelp (kMinLevelDbm0),
                    [] (CommandLineValues& v, const juce::String& option, const juce::String& value)
                    { v.render.tones.level = readLevel (option, value); });
@@ -238,6 +240,26 @@ void declareSoundLevelsAndLine (OptionDeclarations& declare)
     declare.value ("--snr", "DB", "white (Gaussian) noise over the whole render, DB below the tones' mean power while they sound, " + asHelp (describe (kSnr)),
                    [] (CommandLineValues& v, const juce::String& option, const juce::String& value)
                    { v.render.line.snrDb = readDecimal (option, value, kSnr); });
+    declare.value ("--speech", "FILE",
+                   "a recording on the line (speech or music, any format and rate libsndfile reads, its channels mixed to one), at the level of "
+                   "--speech-level and repeated to fill the render; without --number, the line carries it alone for as long as it lasts",
+                   [] (CommandLineValues& v, const juce::String& option, const juce::String& value)
+                   {
+                       if (value.isEmpty())
+                           usageError (option + " needs a file's name, not an empty one");
+                       auto speech = v.render.line.speech.value_or (LineSpeech {});
+                       speech.file = juce::File::getCurrentWorkingDirectory().getChildFile (value);
+                       v.render.line.speech = speech;
+                   });
+    declare.value ("--speech-level", "DBM0",
+                   "the recording's mean active level, measured over the time it is active and not over its pauses (ITU-T P.56, method B), "
+                       + asHelp (describe (kSpeechLevel)) + " (default " + numberAsHelp (kDefaultSpeechLevelDbm0) + ")",
+                   [] (CommandLineValues& v, const juce::String& option, const juce::String& value)
+                   {
+                       auto speech = v.render.line.speech.value_or (LineSpeech {});
+                       speech.activeDbm0 = readDecimal (option, value, kSpeechLevel);
+                       v.render.line.speech = speech;
+                   });
     declare.value ("--codec", "NAME",
                    asHelp (codecList())
                        + ": the finished signal goes down to 8000 Hz, through the codec and back up to the output's rate (at 8000 Hz it stays there); "

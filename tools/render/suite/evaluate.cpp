@@ -1,7 +1,9 @@
 #include "evaluate.h"
 
+#include "evaluate_talk.h"
 #include "progress.h"
 #include "render_options.h"
+#include "shared_work.h"
 
 #include <atomic>
 #include <cmath>
@@ -121,28 +123,12 @@ namespace
                                   const CancelFlag* cancel)
     {
         std::vector<Outcome> outcomes (files.size());
-        std::atomic<size_t> next { 0 }, done { 0 };
-        auto hearNext = [&]
-        {
-            const auto i = next++;
-            if (i >= files.size() || interrupted (cancel))
-                return false;
-            outcomes[i] = judge (files[i], receiver.hear (folder.getChildFile (files[i].file)));
-            ++done;
-            return true;
-        };
-
-        std::vector<std::thread> workers;
-        for (int j = 1; j < jobs; ++j)
-            workers.emplace_back ([&]
-                                  { while (hearNext()) {} });
-
-        ProgressBar progress;
-        // The calling thread hears files too, and draws the bar between them.
-        while (hearNext())
-            progress.update ((double) done / (double) files.size());
-        for (auto& w : workers)
-            w.join();
+        shareOut (files.size(), jobs, [&] (size_t i)
+                  {
+                      if (interrupted (cancel))
+                          return false;
+                      outcomes[i] = judge (files[i], receiver.hear (folder.getChildFile (files[i].file)));
+                      return true; });
         if (interrupted (cancel))
             throw RenderError (exitInterrupted, "interrupted");
         return outcomes;
@@ -173,7 +159,9 @@ Outcome judge (const SuiteFile& file, Hearing hearing)
     else
         o.result = Result::other;
 
-    o.contradicts = (file.verdict == Verdict::accept && o.result != Result::accepted) || (file.verdict == Verdict::reject && o.result != Result::rejected);
+    // Speech alone holds no key, so hearing nothing is its accept.
+    o.contradicts = ((file.verdict == Verdict::accept || file.verdict == Verdict::none) && o.result != Result::accepted)
+                    || (file.verdict == Verdict::reject && o.result != Result::rejected);
     o.hearing = std::move (hearing);
     return o;
 }
@@ -192,15 +180,22 @@ int evaluateSuite (const Evaluation& evaluation, std::ostream& out, std::ostream
     out << "suite " << manifest.suite << ": " << files.size() << " files in " << folder.getFullPathName() << "\n";
     out << "receiver: " << receiver->description() << "\n";
     const auto againstLimits = limits->files == SuiteFiles::audio;
-    if (againstLimits)
+    if (limits->files == SuiteFiles::talkOff)
+        reportTalkOff (manifest, outcomes, out);
+    else if (limits->files == SuiteFiles::talkDown)
+        reportTalkDown (manifest, *limits, outcomes, out);
+    else if (againstLimits)
         out << "Each cell is what the receiver heard: accept (every key as dialled), reject (none, or each pair of\n"
                "presses as one key), other (some other keys), failed; a ! marks a result against the verdict.\n";
     else
         out << "Each cell is what the receiver heard: accept (one key for each event of which a packet arrived, as\n"
                "RFC 4733 asks), other (some other keys), failed; a ! marks a result against the verdict.\n";
 
+    const auto talk = limits->files == SuiteFiles::talkOff || limits->files == SuiteFiles::talkDown;
     for (const auto& p : limits->properties)
     {
+        if (talk)
+            break;
         Sweeps byCodec;
         for (size_t i = 0; i < files.size(); ++i)
         {
@@ -233,6 +228,9 @@ int evaluateSuite (const Evaluation& evaluation, std::ostream& out, std::ostream
         if (! o.contradicts)
             continue;
         ++contradictions;
+        // The talk-off report lists each false digit with its time already.
+        if (f.verdict == Verdict::none)
+            continue;
         const auto& expected = f.verdict == Verdict::accept ? f.heardIfAccepted : f.heardIfRejected;
         details << "  " << f.file << ": verdict " << text (nameOf (f.verdict)) << ", heard \"" << o.hearing.digits << "\" for \"" << expected << "\"";
         if (const auto missing = keysNotIn (expected, o.hearing.digits); missing.isNotEmpty())

@@ -75,6 +75,22 @@ juce::String toJson (const Manifest& manifest)
     auto* root = new juce::DynamicObject();
     root->setProperty ("suite", manifest.suite);
     root->setProperty ("files", rows);
+    if (! manifest.channelTime.empty())
+    {
+        juce::Array<juce::var> times;
+        for (const auto& t : manifest.channelTime)
+        {
+            auto* time = new juce::DynamicObject();
+            time->setProperty ("property", t.property);
+            time->setProperty ("value", t.value);
+            time->setProperty ("codec", t.codec);
+            time->setProperty ("material", t.material);
+            time->setProperty ("files", t.files);
+            time->setProperty ("hours", t.seconds / 3600.0);
+            times.add (juce::var (time));
+        }
+        root->setProperty (kChannelTimeField, times);
+    }
     return juce::JSON::toString (juce::var (root)) + "\n";
 }
 } // namespace velatone::render::suite

@@ -2,7 +2,9 @@
 
 // A suite's manifest: one row per file with what was varied, the keys it
 // holds and the verdict a receiver should reach, written twice with the same
-// content, as manifest.csv for spreadsheets and manifest.json for programs.
+// rows, as manifest.csv for spreadsheets and manifest.json for programs. The
+// talk-off suite's manifest.json also states the hours of channel time behind
+// each of its conditions.
 
 #include "render_app.h"
 #include "suite_plan.h"
@@ -21,10 +23,17 @@ inline constexpr const char* kManifestJson = "manifest.json";
 inline constexpr std::array<std::string_view, 11> kManifestFields { "file", "suite", "property", "value", "unit", "codec", "digits", "verdict",
                                                                     "heard_if_accepted", "heard_if_rejected", "options" };
 
+/** The field of manifest.json that the talk-off suite adds beside "suite" and
+    "files": the hours of channel time of each condition, as ChannelTime
+    holds them, in its properties "property", "value", "codec", "material",
+    "files" and "hours". */
+inline constexpr const char* kChannelTimeField = "channel_time";
+
 struct Manifest
 {
     juce::String suite;
     std::vector<SuiteFile> files;
+    std::vector<ChannelTime> channelTime; // the talk-off suite's, empty for the others
 };
 
 juce::String toCsv (const Manifest& manifest);

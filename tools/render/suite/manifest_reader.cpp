@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <unordered_map>
 
 namespace velatone::render::suite
@@ -54,7 +55,8 @@ namespace
             for (auto codec : kSuiteCodecs)
                 codecs.add (text (telephony::codecName (codec)));
             for (auto v : kVerdicts)
-                verdicts.add (text (nameOf (v)));
+                if ((v == Verdict::none) == (suite.files == SuiteFiles::talkOff))
+                    verdicts.add (text (nameOf (v)));
             units.set (text (kReference), {});
             for (const auto& p : suite.properties)
                 units.set (text (p.property), text (p.unit));
@@ -81,13 +83,39 @@ namespace
                 fail (fieldAt ("unit") + quoted (f.unit) + " is not the unit of " + f.property + " (\"" + units[f.property] + "\")");
             f.codec = oneOf (row, "codec", codecs);
             f.digits = keys (row, "digits");
-            if (f.digits.isEmpty())
-                fail (fieldAt ("digits") + "is empty");
             f.verdict = *verdictNamed (oneOf (row, "verdict", verdicts).toStdString());
+            // Only speech and music alone hold no key.
+            if (f.digits.isEmpty() != (f.verdict == Verdict::none))
+                fail (fieldAt ("digits") + (f.digits.isEmpty() ? "is empty" : "holds keys, which a file with the verdict \"no digits\" does not"));
             f.heardIfAccepted = keys (row, "heard_if_accepted");
             f.heardIfRejected = keys (row, "heard_if_rejected");
             f.options = strings (row, "options");
             return f;
+        }
+
+        ChannelTime readTime (const juce::var& item, int index)
+        {
+            where = juce::String (kChannelTimeField) + " item " + juce::String (index);
+            const auto* object = item.getDynamicObject();
+            if (object == nullptr)
+                fail (where + " is " + typeOf (item) + ", not an object");
+            for (const auto& property : object->getProperties())
+                if (! juce::StringArray { "property", "value", "codec", "material", "files", "hours" }.contains (property.name.toString()))
+                    fail (where + " has the unknown field " + quoted (property.name.toString()));
+            ChannelTime t;
+            t.property = oneOf (item, "property", units.getAllKeys());
+            t.value = number (item, "value");
+            t.codec = oneOf (item, "codec", codecs);
+            t.material = string (item, "material");
+            const auto count = number (item, "files");
+            const auto hours = number (item, "hours");
+            if (count < 0.0 || count > (double) std::numeric_limits<int>::max() || std::floor (count) < count)
+                fail (fieldAt ("files") + "must be a whole number of files");
+            if (hours < 0.0)
+                fail (fieldAt ("hours") + "must not be negative");
+            t.files = (int) count;
+            t.seconds = hours * 3600.0;
+            return t;
         }
 
     private:
@@ -186,8 +214,10 @@ Manifest parseManifest (std::string_view json, const juce::File& folder, const C
     if (object == nullptr)
         notAManifest (file, "it is " + typeOf (root) + ", not an object");
     for (const auto& property : object->getProperties())
-        if (property.name != juce::Identifier (kSuiteField) && property.name != juce::Identifier (kFilesField))
-            notAManifest (file, "it has the unknown field " + quoted (property.name.toString()) + " (only \"suite\" and \"files\")");
+        if (property.name != juce::Identifier (kSuiteField) && property.name != juce::Identifier (kFilesField)
+            && property.name != juce::Identifier (kChannelTimeField))
+            notAManifest (file, "it has the unknown field " + quoted (property.name.toString()) + " (only \"suite\", \"files\" and \""
+                                    + kChannelTimeField + "\")");
     if (! root[kSuiteField].isString() || ! root[kFilesField].isArray())
         notAManifest (file, "it needs \"suite\", a string, and \"files\", an array of rows");
 
@@ -205,6 +235,19 @@ Manifest parseManifest (std::string_view json, const juce::File& folder, const C
         if (cancel != nullptr && cancel->load())
             throw RenderError (exitInterrupted, "interrupted");
         manifest.files.push_back (rows.read (row, (int) manifest.files.size() + 1));
+    }
+
+    const auto talk = suite->files == SuiteFiles::talkOff;
+    const auto& times = root[kChannelTimeField];
+    if (talk != ! times.isVoid())
+        notAManifest (file, talk ? "the suite " + manifest.suite + " states its hours of channel time in \"" + kChannelTimeField + "\", an array"
+                                 : "\"" + juce::String (kChannelTimeField) + "\" belongs to the talk-off suite, not " + manifest.suite);
+    if (talk)
+    {
+        if (! times.isArray())
+            notAManifest (file, "\"" + juce::String (kChannelTimeField) + "\" must be an array, not " + typeOf (times));
+        for (const auto& item : *times.getArray())
+            manifest.channelTime.push_back (rows.readTime (item, (int) manifest.channelTime.size() + 1));
     }
     return manifest;
 }

@@ -1,6 +1,7 @@
 #include "receivers.h"
 
 #include "dtmf_detector.h"
+#include "files/mono_audio.h"
 #include "files/shown_text.h"
 #include "render_options.h"
 #include "rtp/combined_keys.h"
@@ -9,8 +10,6 @@
 #include "suite_plan.h"
 #include "telephony/levels.h"
 #include "telephony/spandsp_receiver.h"
-
-#include <sndfile.h>
 
 #include <cctype>
 #include <cerrno>
@@ -24,76 +23,6 @@ namespace velatone::render::suite
 {
 namespace
 {
-    constexpr sf_count_t kFramesPerRead = 4096;
-
-    struct MonoAudio
-    {
-        std::vector<float> samples;
-        double sampleRate = 0.0;
-    };
-
-    /** Opens `file` for reading when it is a regular file, which is all a
-        receiver reads: a FIFO or a device would keep it waiting for ever
-        (O_NONBLOCK lets the open itself return at once). Returns -1, with
-        `error` set, for anything else. */
-    int openRegularFile (const juce::File& file, juce::String& error)
-    {
-        const auto fd = ::open (file.getFullPathName().toRawUTF8(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-        struct stat info
-        {
-        };
-        if (fd < 0 || ::fstat (fd, &info) != 0)
-            error = "cannot read the audio: " + juce::String (std::strerror (errno));
-        else if (! S_ISREG (info.st_mode))
-            error = "the audio is not a regular file";
-        else
-            return fd;
-        if (fd >= 0)
-            ::close (fd);
-        return -1;
-    }
-
-    /** Any regular file libsndfile reads, its channels mixed to one. */
-    std::optional<MonoAudio> readMono (const juce::File& file, const CancelFlag* cancel, juce::String& error)
-    {
-        const auto fd = openRegularFile (file, error);
-        if (fd < 0)
-            return {};
-
-        SF_INFO info {};
-        auto* handle = sf_open_fd (fd, SFM_READ, &info, SF_TRUE);
-        if (handle == nullptr)
-        {
-            error = "cannot read the audio: " + juce::String (sf_strerror (nullptr));
-            return {};
-        }
-        MonoAudio audio;
-        audio.sampleRate = info.samplerate;
-        std::vector<float> frames ((size_t) std::max (1, info.channels) * kFramesPerRead);
-        for (;;)
-        {
-            if (cancel != nullptr && cancel->load())
-            {
-                error = "interrupted";
-                break;
-            }
-            const auto read = sf_readf_float (handle, frames.data(), kFramesPerRead);
-            if (read <= 0)
-                break;
-            for (sf_count_t i = 0; i < read; ++i)
-            {
-                auto sum = 0.0f;
-                for (int ch = 0; ch < info.channels; ++ch)
-                    sum += frames[(size_t) (i * info.channels + ch)];
-                audio.samples.push_back (sum / (float) info.channels);
-            }
-        }
-        sf_close (handle);
-        if (error.isNotEmpty())
-            return {};
-        return audio;
-    }
-
     /** A capture goes by its name, as a capture tool writes it. */
     bool isCapture (const juce::File& file) { return file.hasFileExtension (kCaptureExtension); }
 
@@ -160,8 +89,13 @@ namespace
                 }
                 return h;
             }
-            if (const auto audio = readMono (file, cancel, h.error))
-                h.digits = detectDtmf (audio->samples.data(), audio->samples.size(), audio->sampleRate, profile, limits).labels();
+            if (const auto audio = readMonoAudio (file, cancel, h.error))
+            {
+                const auto result = detectDtmf (audio->samples.data(), audio->samples.size(), audio->sampleRate, profile, limits);
+                h.digits = result.labels();
+                for (const auto& d : result.digits)
+                    h.seconds.push_back (d.startMs / 1000.0);
+            }
             return h;
         }
 
@@ -200,8 +134,17 @@ namespace
                 if (const auto stream = readCapture (file, h.error))
                     h.digits = decode (stream->audio, rtp::kAudioClockHz, h.error);
             }
-            else if (const auto audio = readMono (file, cancel, h.error))
-                h.digits = decode (audio->samples, audio->sampleRate, h.error);
+            else if (const auto audio = readMonoAudio (file, cancel, h.error))
+            {
+                if (audio->samples.size() > (size_t) std::numeric_limits<int>::max())
+                    h.error = "the file is too long for spandsp's receiver";
+                else
+                    for (const auto& k : telephony::SpandspDtmfReceiver (options).decodeKeys (audio->samples.data(), (int) audio->samples.size(), audio->sampleRate))
+                    {
+                        h.digits << k.key;
+                        h.seconds.push_back (k.seconds);
+                    }
+            }
             return h;
         }
 

@@ -8,14 +8,16 @@
 
 #include <memory>
 #include <string_view>
+#include <vector>
 
 namespace velatone::render::suite
 {
 /** What a receiver made of one file. */
 struct Hearing
 {
-    juce::String digits; // the keys it printed, in order
-    juce::String error;  // set when the receiver itself failed on the file
+    juce::String digits;         // the keys it printed, in order
+    std::vector<double> seconds; // where in the file it heard each, when the receiver says; else empty
+    juce::String error;          // set when the receiver itself failed on the file
 };
 
 class SuiteReceiver

@@ -10,7 +10,11 @@
 #include "render_app.h"
 #include "render_options.h"
 #include "render_output.h"
+#include "shared_work.h"
 
+#include <atomic>
+#include <map>
+#include <mutex>
 #include <sstream>
 #include <thread>
 
@@ -39,6 +43,11 @@ namespace
         usageError ("--suite " + name + " is not one of " + suiteNames().joinIntoString (", "));
     }
 
+    int jobsFor (const CommandLineValues& values)
+    {
+        return values.jobs.value_or ((int) std::clamp (std::thread::hardware_concurrency(), 1u, (unsigned) kMaxJobs));
+    }
+
     void stopIfInterrupted()
     {
         if (interruption().load())
@@ -52,32 +61,99 @@ namespace
         pending.commit();
     }
 
-    int writeSuite (const SuiteLimits& suite, const juce::File& folder, std::ostream& out, std::ostream& err)
+    /** Renders every file of `manifest` into `folder` on `jobs` threads, the
+        calling one drawing the progress between its own files. The first
+        render that fails stops the rest, and its status is thrown. */
+    void renderFiles (Manifest& manifest, const SuiteLimits& suite, const juce::File& folder, int jobs, std::ostream& err)
     {
-        Manifest manifest { juce::String (suite.name.data(), suite.name.size()), planSuite (suite) };
-        ProgressBar progress;
-        size_t done = 0;
-        for (auto& f : manifest.files)
+        for (const auto& f : manifest.files)
         {
-            stopIfInterrupted();
             const auto target = folder.getChildFile (f.file);
             if (! target.getParentDirectory().createDirectory())
                 throw RenderError (exitOutput, "cannot create the folder " + target.getParentDirectory().getFullPathName());
-
-            auto args = f.options;
-            args.addArray ({ "-o", target.getFullPathName() });
-            std::ostringstream renderOut, renderErr;
-            RenderReport report;
-            if (const auto status = renderToFiles (parseCommandLine (args), renderOut, renderErr, &interruption(), {}, &report); status != exitOk)
-            {
-                err << renderErr.str();
-                throw RenderError (status, "the suite's file " + f.file + " could not be rendered");
-            }
-            // A capture must be heard as its packets carry it, whatever the network took.
-            if (suite.files == SuiteFiles::captures)
-                f.heardIfAccepted = report.keysCarried;
-            progress.update ((double) ++done / (double) manifest.files.size());
         }
+
+        std::optional<RenderError> firstError;
+        std::string firstErrorText;
+        std::mutex failure;
+        shareOut (manifest.files.size(), jobs, [&] (size_t i)
+                  {
+                      if (interruption().load())
+                          return false;
+                      auto& f = manifest.files[i];
+                      auto args = f.options;
+                      args.addArray ({ "-o", folder.getChildFile (f.file).getFullPathName() });
+                      std::ostringstream renderOut, renderErr;
+                      RenderReport report;
+                      int status = exitFailure;
+                      juce::String message;
+                      try
+                      {
+                          status = renderToFiles (parseCommandLine (args), renderOut, renderErr, &interruption(), {}, &report);
+                      }
+                      catch (const RenderError& e)
+                      {
+                          status = e.exitCode;
+                          message = e.what();
+                      }
+                      if (status != exitOk)
+                      {
+                          const std::scoped_lock lock (failure);
+                          if (! firstError)
+                          {
+                              firstError.emplace (status, "the suite's file " + f.file + " could not be rendered"
+                                                              + (message.isNotEmpty() ? ": " + message : juce::String()));
+                              firstErrorText = renderErr.str();
+                          }
+                          return false;
+                      }
+                      // A capture must be heard as its packets carry it, whatever the network took.
+                      if (suite.files == SuiteFiles::captures)
+                          f.heardIfAccepted = report.keysCarried;
+                      return true; });
+
+        if (firstError)
+        {
+            err << firstErrorText;
+            throw *firstError;
+        }
+    }
+
+    /** A talk suite's recordings and plan; what could not be played is named on `err`. */
+    Manifest planTalk (const SuiteLimits& suite, const std::optional<juce::String>& material, std::ostream& err)
+    {
+        std::optional<juce::File> userFolder;
+        if (material)
+        {
+            userFolder = folderNamed ("--material", *material);
+            if (! userFolder->isDirectory())
+                throw RenderError (exitInput, "--material " + userFolder->getFullPathName() + " is not a folder");
+        }
+        std::vector<SkippedRecording> skipped;
+        const auto recordings = findRecordings (materialSources (userFolder), skipped, &interruption());
+        // Named by reason, a few files each: the packages hold dozens of silences.
+        constexpr int kNamedPerReason = 3;
+        std::map<juce::String, juce::StringArray> byReason;
+        for (const auto& s : skipped)
+            byReason[s.why].add (s.file.getFullPathName());
+        for (const auto& [why, files] : byReason)
+        {
+            err << "velatone-render: skipped " << files.size() << (files.size() == 1 ? " file" : " files") << " (" << why << "): ";
+            for (int i = 0; i < std::min (files.size(), kNamedPerReason); ++i)
+                err << (i > 0 ? ", " : "") << files[i];
+            err << (files.size() > kNamedPerReason ? ", ...\n" : "\n");
+        }
+        auto plan = planTalkSuite (suite, recordings);
+        return { juce::String (suite.name.data(), suite.name.size()), std::move (plan.files), std::move (plan.channelTime) };
+    }
+
+    int writeSuite (const SuiteLimits& suite, const CommandLineValues& values, const juce::File& folder, std::ostream& out, std::ostream& err)
+    {
+        const auto talk = suite.files == SuiteFiles::talkOff || suite.files == SuiteFiles::talkDown;
+        if (values.suite.material && ! talk)
+            usageError ("--material goes with --suite talkoff or talkdown");
+        auto manifest = talk ? planTalk (suite, values.suite.material, err) : Manifest { juce::String (suite.name.data(), suite.name.size()), planSuite (suite), {} };
+        renderFiles (manifest, suite, folder, jobsFor (values), err);
 
         // The manifests come last: a suite cut short has none, so no evaluation takes it for whole.
         stopIfInterrupted();
@@ -85,6 +161,7 @@ namespace
         writeText (folder.getChildFile (kManifestJson), toJson (manifest));
         out << "suite " << manifest.suite << ": " << manifest.files.size() << " files and " << kManifestCsv << ", " << kManifestJson << " in "
             << folder.getFullPathName() << "\n";
+        out << describeChannelTime (manifest.channelTime);
         return exitOk;
     }
 } // namespace
@@ -97,8 +174,7 @@ int runSuiteCommand (const CommandLineValues& values, std::ostream& out, std::os
         if (! request.receiver || request.receiver->isEmpty())
             usageError ("--evaluate needs --receiver own, spandsp or cmd:COMMAND");
         const ProgramLimits program { std::chrono::seconds (request.receiverTimeoutSeconds.value_or (kDefaultReceiverTimeoutSeconds)), &interruption() };
-        const auto jobs = values.jobs.value_or ((int) std::clamp (std::thread::hardware_concurrency(), 1u, (unsigned) kMaxJobs));
-        return evaluateSuite ({ folderNamed ("--evaluate", *request.evaluate), *request.receiver, jobs, program }, out, err);
+        return evaluateSuite ({ folderNamed ("--evaluate", *request.evaluate), *request.receiver, jobsFor (values), program }, out, err);
     }
 
     const auto name = request.suite.value_or (juce::String());
@@ -115,6 +191,6 @@ int runSuiteCommand (const CommandLineValues& values, std::ostream& out, std::os
         usageError ("-o " + output.getFullPathName() + " is not empty: --force writes the suite into it, over any file of the same name");
     if (! output.createDirectory())
         throw RenderError (exitOutput, "cannot create the folder " + output.getFullPathName());
-    return writeSuite (suite, output, out, err);
+    return writeSuite (suite, values, output, out, err);
 }
 } // namespace velatone::render::suite

@@ -94,9 +94,37 @@ namespace
                          "an event lost whole, and what a receiver makes of them is not the RFC's to say: either"),
     } };
 
-    constexpr std::array<SuiteLimits, 2> kSuites { {
+    /** A talk-off level: every file's verdict is "no digits", whatever the level. */
+    constexpr PropertyLimits talkOffLevel (std::string_view property, std::string_view meaning)
+    {
+        return { property, meaning, "dBm0", -15.0, -kFar, kFar, kNone, kNone, -25.0, -5.0, 10.0,
+                 "Q.24 quotes, for one network, at most 6 false digits in 46 hours of speech at a mean of -15 dBm; the levels 10 dB either side "
+                 "are this suite's own" };
+    }
+
+    constexpr std::array<PropertyLimits, 2> kTalkOff { {
+        talkOffLevel (properties::speechLevel, "the speech's mean active level (ITU-T P.56, method B)"),
+        talkOffLevel (properties::musicLevel, "the music's mean active level (ITU-T P.56, method B)"),
+    } };
+
+    /** A talk-down ratio: the keys must come through while they stand well
+        above the recording; nearer it, no standard says. */
+    constexpr PropertyLimits talkDownRatio (std::string_view property, std::string_view meaning)
+    {
+        return { property, meaning, "dB", -30.0, -kFar, -20.0, kNone, kNone, -30.0, 10.0, 5.0,
+                 "no Q.24 figure: this suite asks receivers to hear every key of tones 20 dB or more above the recording's active level" };
+    }
+
+    constexpr std::array<PropertyLimits, 2> kTalkDown { {
+        talkDownRatio (properties::speechToTone, "the speech's mean active level over each tone's (-10 dBm0)"),
+        talkDownRatio (properties::musicToTone, "the music's mean active level over each tone's (-10 dBm0)"),
+    } };
+
+    constexpr std::array<SuiteLimits, 4> kSuites { {
         { "q24", "ITU-T Q.24-style limits for a DTMF receiver on a digital line", SuiteFiles::audio, kQ24, kQ24CodecShifts },
         { "rfc4733", "RTP telephone events (RFC 4733) through the network's damage and the senders' faults", SuiteFiles::captures, kRfc4733, {} },
+        { "talkoff", "talk-off: recorded speech and music, in which a DTMF receiver must hear no key", SuiteFiles::talkOff, kTalkOff, {} },
+        { "talkdown", "talk-down: the sixteen keys over recorded speech and music, which must not hide them", SuiteFiles::talkDown, kTalkDown, {} },
     } };
 
     juce::String number (double value, std::string_view unit)
@@ -115,6 +143,7 @@ std::string_view nameOf (Verdict verdict) noexcept
     {
         case Verdict::accept: return "accept";
         case Verdict::reject: return "reject";
+        case Verdict::none: return "no digits";
         case Verdict::either: break;
     }
     return "either";
@@ -174,12 +203,14 @@ juce::StringArray suiteNames()
     return names;
 }
 
-SuiteLimits toneLimitsFor (const SuiteLimits& suite) { return suite.files == SuiteFiles::captures ? kSuites.front() : suite; }
+SuiteLimits toneLimitsFor (const SuiteLimits& suite) { return suite.files == SuiteFiles::audio ? suite : kSuites.front(); }
 
 juce::String describe (const SuiteLimits& suite)
 {
     if (suite.files == SuiteFiles::captures)
         return describeCaptures (suite);
+    if (suite.files == SuiteFiles::talkOff || suite.files == SuiteFiles::talkDown)
+        return describeTalk (suite);
     juce::String out;
     out << "suite " << text (suite.name) << ": " << text (suite.title) << "\n\n";
     out << "Each file holds the sixteen keys 123A456B789C*0#D: tones of 100 ms, pauses of\n"

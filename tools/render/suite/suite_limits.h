@@ -21,10 +21,11 @@ enum class Verdict
     accept, // a receiver that follows the limits hears every key as dialled
     reject, // ... hears none of them (or, for pauses, each pair of presses as one key)
     either, // between the limits: the standards leave it open
+    none,   // speech or music with no key in it: a receiver must hear nothing ("no digits")
 };
 
 /** Every verdict, in the order messages list them. */
-inline constexpr std::array<Verdict, 3> kVerdicts { Verdict::accept, Verdict::reject, Verdict::either };
+inline constexpr std::array<Verdict, 4> kVerdicts { Verdict::accept, Verdict::reject, Verdict::either, Verdict::none };
 
 std::string_view nameOf (Verdict verdict) noexcept;
 std::optional<Verdict> verdictNamed (std::string_view name) noexcept;
@@ -73,6 +74,8 @@ enum class SuiteFiles
 {
     audio,    // WAV files of tones, judged against the limits
     captures, // packet captures, judged by what the packets that arrived carry
+    talkOff,  // recorded speech and music alone, in which a receiver must hear no key
+    talkDown, // the keys over recorded speech and music, which must not hide them
 };
 
 /** A named set of limits, one row per swept property. */
@@ -95,7 +98,8 @@ std::optional<SuiteLimits> findSuite (std::string_view name);
 juce::StringArray suiteNames();
 
 /** The limits a receiver hears a suite's tones to: the suite's own, or for a
-    suite of captures, which sweeps the network and not the tones, q24's. */
+    suite of captures or of speech, which sweep the network or the line and
+    not the tones, q24's. */
 SuiteLimits toneLimitsFor (const SuiteLimits& suite);
 
 /** The table of limits as --describe prints it. */
@@ -129,5 +133,11 @@ namespace properties
     inline constexpr std::string_view longPress = "long-press";
     inline constexpr std::string_view longPressLoss = "long-press-loss";
     inline constexpr std::string_view both = "both";
+
+    // The talk suites': the recording's level alone, or against the keys'.
+    inline constexpr std::string_view speechLevel = "speech-level";
+    inline constexpr std::string_view musicLevel = "music-level";
+    inline constexpr std::string_view speechToTone = "speech-to-tone";
+    inline constexpr std::string_view musicToTone = "music-to-tone";
 } // namespace properties
 } // namespace velatone::render::suite

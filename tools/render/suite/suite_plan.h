@@ -5,6 +5,7 @@
 // follows the suite's limits should hear in it.
 
 #include "suite_limits.h"
+#include "talk_material.h"
 #include "telephony/codec_names.h"
 
 #include <juce_core/juce_core.h>
@@ -58,6 +59,41 @@ juce::StringArray withOptions (const juce::StringArray& reference, const juce::S
 /** The rfc4733 suite's files, and its description for --describe. */
 std::vector<SuiteFile> planCaptureSuite (const SuiteLimits& suite);
 juce::String describeCaptures (const SuiteLimits& suite);
+
+/** The hours of channel time behind one condition of a talk suite: every
+    recording of one material at one level (or ratio) through one codec. */
+struct ChannelTime
+{
+    juce::String property;
+    double value = 0.0;
+    juce::String codec;
+    juce::String material;
+    int files = 0;
+    double seconds = 0.0;
+};
+
+struct TalkPlan
+{
+    std::vector<SuiteFile> files;
+    std::vector<ChannelTime> channelTime;
+};
+
+/** A talk suite's files: for each codec, each property (speech or music)
+    and each of its values, every recording of that kind for talk-off, or the
+    longest few of each material for talk-down. */
+TalkPlan planTalkSuite (const SuiteLimits& suite, const std::vector<Recording>& recordings);
+juce::String describeTalk (const SuiteLimits& suite);
+
+/** The hours of channel time of each condition, all materials together, as the
+    suite's writer reports them. */
+juce::String describeChannelTime (const std::vector<ChannelTime>& channelTime);
+
+/** The material a talk suite's file plays: the folder its name holds below the
+    codec's and the condition's. */
+juce::String materialOf (const SuiteFile& file);
+
+/** How many of each material's recordings, the longest, a talk-down sweep plays the keys over. */
+inline constexpr int kTalkDownRecordingsPerMaterial = 4;
 
 /** A value as the manifest and the file names write it: at most two decimals, no trailing zeros. */
 juce::String valueText (double value);

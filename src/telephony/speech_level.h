@@ -8,11 +8,11 @@
 #include <optional>
 #include <span>
 
-namespace velatone::render::suite
+namespace velatone::telephony
 {
 struct SpeechLevel
 {
-    double activeDbm0 = 0.0;     // the power while active, in dBm0 (against telephony::kFullScaleSineDbm0)
+    double activeDbm0 = 0.0;     // the power while active, in dBm0 (against kFullScaleSineDbm0)
     double activityFactor = 0.0; // the share of the time that is active, 0 to 1
 };
 
@@ -20,4 +20,4 @@ struct SpeechLevel
     nothing for a signal with no activity at all (silence, or too little to
     measure). */
 std::optional<SpeechLevel> measureSpeechLevel (std::span<const float> samples, double sampleRate);
-} // namespace velatone::render::suite
+} // namespace velatone::telephony

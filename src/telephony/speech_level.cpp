@@ -1,11 +1,11 @@
 #include "speech_level.h"
 
-#include "telephony/levels.h"
+#include "levels.h"
 
 #include <array>
 #include <cmath>
 
-namespace velatone::render::suite
+namespace velatone::telephony
 {
 namespace
 {
@@ -57,7 +57,7 @@ std::optional<SpeechLevel> measureSpeechLevel (std::span<const float> samples, d
     // the active level is where that difference meets the margin, between the
     // two thresholds it falls between.
     const auto toDbm0 = [] (double meanSquare)
-    { return telephony::kFullScaleSineDbm0 + 10.0 * std::log10 (2.0 * meanSquare); };
+    { return kFullScaleSineDbm0 + 10.0 * std::log10 (2.0 * meanSquare); };
     const auto thresholdDbm0 = [&] (int j)
     { return toDbm0 (threshold (j) * threshold (j)); };
     std::optional<double> previousDifference;
@@ -82,4 +82,4 @@ std::optional<SpeechLevel> measureSpeechLevel (std::span<const float> samples, d
     }
     return std::nullopt;
 }
-} // namespace velatone::render::suite
+} // namespace velatone::telephony

@@ -2,15 +2,15 @@
 // pauses do not count, and a recording scaled by a gain measures that much
 // louder or quieter.
 
-#include "suite/speech_level.h"
 #include "telephony/levels.h"
+#include "telephony/speech_level.h"
 
 #include <gtest/gtest.h>
 #include <juce_audio_formats/juce_audio_formats.h>
 
 #include <cmath>
 
-namespace velatone::render::suite
+namespace velatone::telephony
 {
 namespace
 {
@@ -82,4 +82,4 @@ TEST (SpeechLevel, ARecordedPromptMeasuresItsGainToATenthOfADecibel)
         EXPECT_NEAR (scaledLevel->activeDbm0, level->activeDbm0 + gainDb, 0.1) << gainDb << " dB";
     }
 }
-} // namespace velatone::render::suite
+} // namespace velatone::telephony
