@@ -139,17 +139,17 @@ void reportTalkOff (const Manifest& manifest, const std::vector<Outcome>& outcom
 
     // Which recordings are behind the hours: the same at every level and codec.
     std::map<juce::String, double> recordingSeconds;
-    int conditions = 0;
+    std::map<juce::String, int> conditions;
     for (const auto& t : totals)
     {
-        ++conditions;
+        ++conditions[t.property];
         recordingSeconds[t.property] = std::max (recordingSeconds[t.property], t.seconds);
     }
     out << "\nTalk-off: each file holds speech or music alone; each key heard in one is a false digit.\n"
            "The bound is the exact one-sided 95 % upper bound of a Poisson rate: with no hit in T hours, 3.0 / T.\n";
     for (const auto& [property, seconds] : recordingSeconds)
         out << property << ": the hours at each level and codec are the same " << juce::String (seconds / 3600.0, 3)
-            << " h of recordings, heard again at each: " << conditions << " conditions of one set of recordings, not independent "
+            << " h of recordings, heard again at each: " << conditions[property] << " conditions of one set of recordings, not independent "
             << (property.startsWith ("music") ? "music" : "speech") << ".\n";
 
     out << "\n  " << juce::String ("property").paddedRight (' ', 13) << juce::String ("level").paddedLeft (' ', 5) << "  "

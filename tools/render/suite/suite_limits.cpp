@@ -95,16 +95,17 @@ namespace
     } };
 
     /** A talk-off level: every file's verdict is "no digits", whatever the level. */
-    constexpr PropertyLimits talkOffLevel (std::string_view property, std::string_view meaning)
+    constexpr PropertyLimits talkOffLevel (std::string_view property, std::string_view meaning, std::string_view source)
     {
-        return { property, meaning, "dBm0", -15.0, -kFar, kFar, kNone, kNone, -25.0, -5.0, 10.0,
-                 "Q.24 quotes, for one network, at most 6 false digits in 46 hours of speech at a mean of -15 dBm; the levels 10 dB either side "
-                 "are this suite's own" };
+        return { property, meaning, "dBm0", -15.0, -kFar, kFar, kNone, kNone, -25.0, -5.0, 10.0, source };
     }
 
     constexpr std::array<PropertyLimits, 2> kTalkOff { {
-        talkOffLevel (properties::speechLevel, "the speech's mean active level (ITU-T P.56, method B)"),
-        talkOffLevel (properties::musicLevel, "the music's mean active level (ITU-T P.56, method B)"),
+        talkOffLevel (properties::speechLevel, "the speech's mean active level (ITU-T P.56, method B)",
+                      "Q.24 quotes, for one network, at most 6 false digits in 46 hours of speech at a mean of -15 dBm; the levels 10 dB either "
+                      "side are this suite's own"),
+        talkOffLevel (properties::musicLevel, "the music's mean active level (ITU-T P.56, method B)",
+                      "no Q.24 figure: music on hold is held to what speech is, at the same levels"),
     } };
 
     /** A talk-down ratio: the keys must come through while they stand well
