@@ -174,11 +174,15 @@ namespace
         EXPECT_TRUE (run.output.contains ("  none  under 100 % from ")) << run.output;
     }
 
-    TEST (TalkOffBound, IsTheExactPoissonUpperBound)
+    TEST (TalkOffBound, IsTheExactPoissonBound)
     {
-        // One-sided 95 %: half the chi-square quantile with 2n + 2 degrees of freedom.
-        for (const auto& [count, bound] : std::vector<std::pair<int, double>> { { 0, 2.9957 }, { 1, 4.7439 }, { 6, 11.8424 }, { 124, 143.94 } })
-            EXPECT_NEAR (render::suite::poissonUpperBound (count), bound, 0.01) << count;
+        // One-sided 95 %: half the chi-square quantile with 2n + 2 (upper) and 2n (lower) degrees of freedom.
+        for (const auto& [count, lower, upper] :
+             std::vector<std::tuple<int, double, double>> { { 0, 0.0, 2.9957 }, { 1, 0.0513, 4.7439 }, { 6, 2.6130, 11.8424 }, { 124, 106.27, 143.94 } })
+        {
+            EXPECT_NEAR (render::suite::poissonUpperBound (count), upper, 0.01) << count;
+            EXPECT_NEAR (render::suite::poissonLowerBound (count), lower, 0.01) << count;
+        }
     }
 
     TEST (SpeechOnTheLine, RefusesWhatItCannotPlay)

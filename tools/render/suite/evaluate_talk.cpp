@@ -79,11 +79,10 @@ namespace
     }
 } // namespace
 
-double poissonUpperBound (int count, double confidence)
+namespace
 {
-    const auto tail = 1.0 - confidence;
-    // P(X <= count) for a Poisson mean; it falls as the mean grows.
-    const auto cumulative = [count] (double mean)
+    /** P(X <= count) for a Poisson mean; it falls as the mean grows. */
+    double cumulative (int count, double mean)
     {
         double term = std::exp (-mean), sum = term;
         for (int k = 1; k <= count; ++k)
@@ -92,15 +91,24 @@ double poissonUpperBound (int count, double confidence)
             sum += term;
         }
         return sum;
-    };
-    double low = count, high = count + 10.0 * std::sqrt (count + 1.0) + 10.0;
-    for (int i = 0; i < 200 && high - low > 1.0e-12 * high; ++i)
-    {
-        const auto middle = 0.5 * (low + high);
-        (cumulative (middle) > tail ? low : high) = middle;
     }
-    return 0.5 * (low + high);
-}
+
+    /** The mean at which P(X <= count) is `probability`. */
+    double meanWhereCumulativeIs (int count, double probability)
+    {
+        double low = 0.0, high = count + 10.0 * std::sqrt (count + 1.0) + 10.0;
+        for (int i = 0; i < 200 && high - low > 1.0e-12 * high; ++i)
+        {
+            const auto middle = 0.5 * (low + high);
+            (cumulative (count, middle) > probability ? low : high) = middle;
+        }
+        return 0.5 * (low + high);
+    }
+} // namespace
+
+double poissonUpperBound (int count, double confidence) { return meanWhereCumulativeIs (count, 1.0 - confidence); }
+
+double poissonLowerBound (int count, double confidence) { return count <= 0 ? 0.0 : meanWhereCumulativeIs (count - 1, confidence); }
 
 void reportTalkOff (const Manifest& manifest, const std::vector<Outcome>& outcomes, std::ostream& out)
 {
@@ -175,15 +183,20 @@ void reportTalkOff (const Manifest& manifest, const std::vector<Outcome>& outcom
         for (const auto& figure : kQ24Figures)
         {
             const auto n = countOf (total.heard, figure.keys);
-            const auto bound = hours > 0.0 ? poissonUpperBound (n) / hours : 0.0;
+            const auto upper = hours > 0.0 ? poissonUpperBound (n) / hours : 0.0;
+            const auto lower = hours > 0.0 ? poissonLowerBound (n) / hours : 0.0;
             out << "    " << text (figure.text) << " (" << rate (figure.perHour) << " per hour): " << n << " false in " << juce::String (hours, 3) << " h, ";
-            if (hours > 0.0 && bound <= figure.perHour)
-                out << "met: the bound " << rate (bound) << " per hour is within it\n";
-            else if (hours > 0.0 && n / hours > figure.perHour)
-                out << "not met: " << rate (n / hours) << " per hour\n";
-            else
+            // Met or not met only where the 95 % bounds say so; between them the material cannot tell.
+            if (hours > 0.0 && upper <= figure.perHour)
+                out << "met: the bound " << rate (upper) << " per hour is within it\n";
+            else if (hours > 0.0 && lower > figure.perHour)
+                out << "not met: " << rate (n / hours) << " per hour, at least " << rate (lower) << " at 95 %\n";
+            else if (n == 0)
                 out << "not shown: the material is too short; showing it takes about " << juce::String (poissonUpperBound (0) / figure.perHour, 1)
                     << " h with no false digit, and " << juce::String (hours, 3) << " h were run\n";
+            else
+                out << "not shown either way: the rate lies between " << rate (lower) << " and " << rate (upper)
+                    << " per hour at 95 %, and this material cannot tell\n";
         }
     }
 

@@ -14,6 +14,9 @@ namespace velatone::render::suite
     after `count` events: with none, -ln (1 - confidence), 3.0 at 95 %. */
 double poissonUpperBound (int count, double confidence = 0.95);
 
+/** The exact lower bound, the same way: 0 with none. */
+double poissonLowerBound (int count, double confidence = 0.95);
+
 /** Q.24's figures for talk-off, as false digits per hour of speech. */
 struct TalkOffFigure
 {
