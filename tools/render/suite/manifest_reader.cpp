@@ -57,9 +57,15 @@ namespace
             for (auto v : kVerdicts)
                 if ((v == Verdict::none) == (suite.files == SuiteFiles::talkOff))
                     verdicts.add (text (nameOf (v)));
-            units.set (text (kReference), {});
-            for (const auto& p : suite.properties)
-                units.set (text (p.property), text (p.unit));
+            // A grid's rows name the grid, never its axes alone.
+            if (suite.grids.empty())
+            {
+                units.set (text (kReference), {});
+                for (const auto& p : suite.properties)
+                    units.set (text (p.property), text (p.unit));
+            }
+            for (const auto& g : suite.grids)
+                units.set (g.name(), g.unit (suite));
         }
 
         SuiteFile read (const juce::var& row, int rowNumber)
@@ -68,9 +74,12 @@ namespace
             const auto* object = row.getDynamicObject();
             if (object == nullptr)
                 fail (where + " is " + typeOf (row) + ", not an object");
+            const auto grid = ! suite.grids.empty();
             for (const auto& property : object->getProperties())
-                if (std::find (kManifestFields.begin(), kManifestFields.end(), property.name.toString().toStdString()) == kManifestFields.end())
-                    fail (where + " has the unknown field " + quoted (property.name.toString()));
+                if (std::find (kManifestFields.begin(), kManifestFields.end(), property.name.toString().toStdString()) == kManifestFields.end()
+                    && ! (grid && property.name == juce::Identifier (kSecondValueField)))
+                    fail (where + " has the unknown field " + quoted (property.name.toString())
+                          + (property.name == juce::Identifier (kSecondValueField) ? " (only the window suite's rows have it)" : ""));
 
             SuiteFile f;
             f.file = fileName (row);
@@ -90,6 +99,8 @@ namespace
             f.heardIfAccepted = keys (row, "heard_if_accepted");
             f.heardIfRejected = keys (row, "heard_if_rejected");
             f.options = strings (row, "options");
+            if (grid)
+                f.secondValue = number (row, kSecondValueField);
             return f;
         }
 

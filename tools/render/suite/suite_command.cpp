@@ -174,7 +174,8 @@ int runSuiteCommand (const CommandLineValues& values, std::ostream& out, std::os
         if (! request.receiver || request.receiver->isEmpty())
             usageError ("--evaluate needs --receiver own, spandsp or cmd:COMMAND");
         const ProgramLimits program { std::chrono::seconds (request.receiverTimeoutSeconds.value_or (kDefaultReceiverTimeoutSeconds)), &interruption() };
-        return evaluateSuite ({ folderNamed ("--evaluate", *request.evaluate), *request.receiver, jobsFor (values), program }, out, err);
+        const auto records = hearSuite ({ folderNamed ("--evaluate", *request.evaluate), *request.receiver, jobsFor (values), program });
+        return printEvaluation (records, out, err);
     }
 
     const auto name = request.suite.value_or (juce::String());
