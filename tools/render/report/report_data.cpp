@@ -134,6 +134,9 @@ namespace
         std::map<std::tuple<juce::String, juce::String, double>, Point> points;
         for (const auto& r : records.files)
         {
+            // The reference is where every sweep starts, not a sweep of its own.
+            if (r.file.property == text (kReference))
+                continue;
             const auto key = std::make_tuple (r.file.property, r.file.codec, r.file.value);
             auto [it, isNew] = points.try_emplace (key);
             if (isNew)
