@@ -34,7 +34,7 @@ namespace
 
     juce::String runTime (double seconds)
     {
-        return seconds < 60.0 ? juce::String (seconds, 1) + " s" : juce::String ((int) (seconds / 60.0)) + " min " + juce::String (std::fmod (seconds, 60.0), 0) + " s";
+        return seconds < 60.0 ? juce::String (seconds, seconds < 10.0 ? 2 : 1) + " s" : juce::String ((int) (seconds / 60.0)) + " min " + juce::String (std::fmod (seconds, 60.0), 0) + " s";
     }
 
     juce::String summary (const SuiteLimits& suite, const std::vector<EvaluationRecords>& receivers, const std::vector<juce::String>& labels)
