@@ -27,6 +27,15 @@
     const markName = kind => kind + '_' + (++panels);
 
     const all = key => receivers.flatMap(r => r[key]);
+
+    // What a tooltip says first of a file: its name, what was heard, and the judgement.
+    const heardTooltip = [
+        { field: 'file', title: 'file' },
+        { field: 'heard_text', title: 'heard' },
+        { field: 'verdict', title: 'verdict' },
+        { field: 'result', title: 'result' },
+        { field: 'receiver', title: 'receiver' },
+    ];
     const propertyNamed = name => suite.properties.find(p => p.property === name);
     const present = (values, key, order) => order.filter(v => values.some(x => x[key] === v));
 
@@ -106,11 +115,7 @@
                 y,
                 color: colourBy(field, domain, true),
                 tooltip: [
-                    { field: 'file', title: 'file' },
-                    { field: 'heard_text', title: 'heard' },
-                    { field: 'verdict', title: 'verdict' },
-                    { field: 'result', title: 'result' },
-                    { field: 'receiver', title: 'receiver' },
+                    ...heardTooltip,
                     { field: 'codec', title: 'codec' },
                     { field: 'value', title: property.property },
                     { field: 'share', title: 'keys heard', format: '.1%' },
@@ -168,11 +173,7 @@
                         stroke: { condition: { test: 'datum.contradicts', value: red }, value: null },
                         strokeWidth: { condition: { test: 'datum.contradicts', value: 2 }, value: 0 },
                         tooltip: [
-                            { field: 'file', title: 'file' },
-                            { field: 'heard_text', title: 'heard' },
-                            { field: 'verdict', title: 'verdict' },
-                            { field: 'result', title: 'result' },
-                            { field: 'receiver', title: 'receiver' },
+                            ...heardTooltip,
                             { field: 'x', title: across.property },
                             { field: 'y', title: down.property },
                             { field: 'share', title: 'keys heard', format: '.1%' },
