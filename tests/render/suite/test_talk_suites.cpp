@@ -2,6 +2,8 @@
 // manifest states, a receiver that hears a key in them caught with the file,
 // the time and the key, and the keys over speech counted ratio by ratio.
 
+#include "report/report_data.h"
+#include "report/results_file.h"
 #include "suite/evaluate_talk.h"
 #include "suite/manifest.h"
 #include "suite/talk_material.h"
@@ -138,6 +140,40 @@ namespace
         EXPECT_TRUE (deaf.output.contains ("0 false digits in 60 files.")) << deaf.output;
         EXPECT_TRUE (deaf.output.contains ("not shown: the material is too short; showing it takes about 23.0 h with no false digit")) << deaf.output;
         EXPECT_TRUE (deaf.output.contains ("not independent speech")) << deaf.output;
+    }
+
+    TEST_F (TalkOffTest, ItsResultsKeepTheHitTimesAndTheHoursThatTheRatesComeFrom)
+    {
+        const auto out = folder->getSiblingFile (folder->getFileName() + "-report");
+        const auto run = runRender ({ "--evaluate", folder->getFullPathName(), "--receiver", "own", "--report", out.getFullPathName() });
+        EXPECT_EQ (run.exitCode, render::exitVerifyMismatch) << run.output;
+        const auto results = render::report::readResults (out.getChildFile (render::report::kResultsJson));
+        out.deleteRecursively();
+
+        const auto m = manifest();
+        ASSERT_EQ (results.channelTime.size(), m.channelTime.size());
+        for (size_t i = 0; i < m.channelTime.size(); ++i)
+            EXPECT_NEAR (results.channelTime[i].seconds, m.channelTime[i].seconds, 1.0e-6);
+        const auto planted = std::find_if (results.files.begin(), results.files.end(), [&] (const auto& r)
+                                           { return r.file.file == "none/speech-level_-15dBm0/" + material->getFileName() + "/planted.wav"; });
+        ASSERT_NE (planted, results.files.end());
+        EXPECT_EQ (planted->outcome.hearing.digits, "5");
+        ASSERT_EQ (planted->outcome.hearing.seconds.size(), 1u);
+        EXPECT_NEAR (planted->outcome.hearing.seconds[0], 0.3, 0.06);
+
+        // The page's rates are the printed report's: the hours from the manifest, the bound exact.
+        const auto data = render::report::reportData (*render::suite::findSuite ("talkoff"), { results });
+        const auto& rates = *data["receivers"][0]["talk_off"].getArray();
+        ASSERT_EQ (rates.size(), 12);
+        for (const auto& rate : rates)
+        {
+            if (rate["codec"] != juce::var ("none") || (double) rate["value"] > -14.0 || (double) rate["value"] < -16.0)
+                continue;
+            const auto hours = (double) rate["hours"];
+            EXPECT_EQ ((int) rate["false"], 1);
+            EXPECT_NEAR ((double) rate["per_hour"], 1.0 / hours, 1.0e-9);
+            EXPECT_NEAR ((double) rate["bound"], render::suite::poissonUpperBound (1) / hours, 1.0e-9);
+        }
     }
 
     class TalkDownTest : public TalkSuiteTest

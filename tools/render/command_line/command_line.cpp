@@ -36,6 +36,8 @@ namespace
             names.add ("--suite");
         if ((modes & forEvaluate) != 0)
             names.add ("--evaluate");
+        if ((modes & forCompare) != 0)
+            names.add ("--compare");
         const auto last = names.strings.getLast();
         names.remove (names.size() - 1);
         return names.isEmpty() ? last : names.joinIntoString (", ") + " or " + last;
@@ -76,6 +78,12 @@ void OptionDeclarations::value (const std::string& names, const std::string& val
     add (app.add_option (names, help)->type_name (valueName), takes, modes, false, std::move (read));
 }
 
+void OptionDeclarations::values (const std::string& names, const std::string& valueName, const std::string& help, ReadValue read, unsigned modes)
+{
+    // Up to the next option; a value that starts with a dash goes as --name=value.
+    add (app.add_option (names, help)->type_name (valueName)->expected (-1), OptionTakes::file, modes, true, std::move (read));
+}
+
 void OptionDeclarations::repeating (const std::string& names, const std::string& valueName, const std::string& help, ReadValue read)
 {
     add (app.add_option (names, help)->type_name (valueName), OptionTakes::text, forRenders | forRows, true, std::move (read));
@@ -109,6 +117,7 @@ CommandLine::CommandLine()
     batchIndex = indexOf ("batch");
     suiteIndex = indexOf ("suite");
     evaluateIndex = indexOf ("evaluate");
+    compareIndex = indexOf ("compare");
 }
 
 CommandLine::~CommandLine() = default;
@@ -207,15 +216,20 @@ CommandLine::Parsed CommandLine::parse (const juce::StringArray& args)
     }
     if (isGiven (batchIndex))
         parsed.mode = Mode::batch;
-    else if (isGiven (suiteIndex) || isGiven (evaluateIndex))
+    else if (isGiven (suiteIndex) || isGiven (evaluateIndex) || isGiven (compareIndex))
         parsed.mode = Mode::suite;
     if (isGiven (suiteIndex) && isGiven (evaluateIndex))
         usageError ("--suite writes a suite and --evaluate hears one: give one of them");
-    const auto mode = isGiven (evaluateIndex) ? forEvaluate : parsed.mode == Mode::suite ? forSuite
-                                                          : parsed.mode == Mode::batch   ? forBatch
-                                                                                         : forRender;
-    const auto modeName = mode == forEvaluate ? "--evaluate" : mode == forSuite ? "--suite"
-                                                                                : "--batch";
+    if (isGiven (compareIndex) && (isGiven (suiteIndex) || isGiven (evaluateIndex)))
+        usageError ("--compare draws results that --evaluate wrote: give it with --report alone, not with " + juce::String (isGiven (suiteIndex) ? "--suite" : "--evaluate"));
+    const auto mode = isGiven (evaluateIndex)      ? forEvaluate
+                      : isGiven (compareIndex)     ? forCompare
+                      : parsed.mode == Mode::suite ? forSuite
+                      : parsed.mode == Mode::batch ? forBatch
+                                                   : forRender;
+    const auto modeName = mode == forEvaluate ? "--evaluate" : mode == forCompare ? "--compare"
+                                                           : mode == forSuite     ? "--suite"
+                                                                                  : "--batch";
 
     for (size_t i = 0; i < declarations.size(); ++i)
     {

@@ -31,6 +31,8 @@ struct SuiteRequest
     bool describe = false;
     bool force = false; // write into a folder that already holds something
     std::optional<int> receiverTimeoutSeconds;
+    std::optional<juce::String> report; // the folder a report goes to
+    std::vector<juce::String> compare;  // results.json files to draw side by side
 };
 
 /** Every value one command line gives, each read and checked alone; what
@@ -84,7 +86,7 @@ public:
         help,
         render,
         batch,
-        suite, // --suite or --evaluate
+        suite, // --suite, --evaluate, or --report with --compare
     };
 
     struct Parsed
@@ -117,7 +119,7 @@ private:
     std::vector<OptionDeclaration> declarations;
 
     // Where the options that choose the mode stand in `declarations`.
-    size_t helpIndex = 0, configIndex = 0, batchIndex = 0, suiteIndex = 0, evaluateIndex = 0;
+    size_t helpIndex = 0, configIndex = 0, batchIndex = 0, suiteIndex = 0, evaluateIndex = 0, compareIndex = 0;
 
     const OptionDeclaration* declarationNamed (const juce::String& name) const;
     void readConfigFile (const juce::String& name, std::vector<std::optional<std::vector<juce::String>>>& given) const;

@@ -18,8 +18,9 @@ enum OptionModes : unsigned
     forSuite = 1u << 2,
     forEvaluate = 1u << 3,
     forRows = 1u << 4,                           // a batch file's column, and the command line's default for its rows
+    forCompare = 1u << 5,                        // --report --compare: receivers' results side by side
     forRenders = forRender | forBatch | forRows, // a batch takes every option of a render for its rows
-    forEveryMode = forRender | forBatch | forSuite | forEvaluate,
+    forEveryMode = forRender | forBatch | forSuite | forEvaluate | forCompare,
 };
 
 /** Reads one value of an option into the command line's values; `option` is
@@ -50,6 +51,10 @@ public:
     /** An option with a value; `names` as CLI11 takes them ("-n,--number"). */
     void value (const std::string& names, const std::string& valueName, const std::string& help, ReadValue read,
                 OptionTakes takes = OptionTakes::text, unsigned modes = forRenders);
+
+    /** An option that takes one value or more at once ("--compare A B C"),
+        and may be given again for more. */
+    void values (const std::string& names, const std::string& valueName, const std::string& help, ReadValue read, unsigned modes);
 
     /** The same, for an option that may be given any number of times. */
     void repeating (const std::string& names, const std::string& valueName, const std::string& help, ReadValue read);

@@ -16,7 +16,8 @@ std::string helpUsage()
     return "Usage: velatone-render --number TEXT [options]\n"
            "       velatone-render --batch FILE [--jobs N] [options]\n"
            "       velatone-render --suite NAME -o DIR | --suite NAME --describe\n"
-           "       velatone-render --evaluate DIR --receiver RECEIVER [--jobs N]\n"
+           "       velatone-render --evaluate DIR --receiver RECEIVER [--jobs N] [--report OUT]\n"
+           "       velatone-render --report OUT --compare RESULTS...\n"
            "       velatone-render --help\n"
            "Any of them may take --config FILE for its options.\n\n";
 }
@@ -53,8 +54,10 @@ Exit status
   3  the state file or the --config file cannot be read or is not a saved
      state, an input is no regular file or passes its size limit; --evaluate:
      no manifest, or one this renderer cannot read (the message names the row
-     and the field)
-  4  an output file cannot be written, or standard output failed
+     and the field); --compare: results.json that cannot be read or are of
+     another suite (the message names the file and the field)
+  4  an output file cannot be written, or standard output failed; --report:
+     the chart library is not installed
   5  --verify (or either receiver of --verify-with) decoded other digits
      than the number; --evaluate: the receiver contradicts a verdict
   130  interrupted by SIGINT or SIGTERM
@@ -72,6 +75,8 @@ Examples
   velatone-render --batch numbers.csv --program "Phone Line" --verify
   velatone-render --config campaign.ini -n 5550199 -o take.wav
   velatone-render --suite q24 -o q24 && velatone-render --evaluate q24 --receiver spandsp
+  velatone-render --evaluate q24 --receiver own --report q24-own
+  velatone-render --report both --compare q24-own/results.json q24-spandsp/results.json
 )";
 }
 } // namespace velatone::render

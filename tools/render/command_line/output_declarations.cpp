@@ -8,6 +8,7 @@
 #include "files/output_path.h"
 #include "files/shown_text.h"
 #include "option_values.h"
+#include "report/results_file.h"
 #include "suite/receiver_process.h"
 #include "suite/suite_limits.h"
 #include "telephony/codec.h"
@@ -205,7 +206,8 @@ void declareBatchAndSuites (OptionDeclarations& declare)
         "--suite", "NAME",
         "with -o DIR, write the suite NAME (" + asHelp (suite::suiteNames().joinIntoString (", "))
             + ") to DIR, a new or empty folder: for q24, 8000 Hz mono 16-bit WAV files, each with all sixteen keys, in a folder per codec "
-              "(none, pcmu, pcma, gsm); for rfc4733, packet captures of the keys as telephone events through the network's damage and the "
+              "(none, pcmu, pcma, gsm); for window, the same keys with two properties moved at once over grids of both offsets and "
+              "of each offset with twist, each point judged by the q24 limits of both (manifest rows add \"second_value\"); for rfc4733, packet captures of the keys as telephone events through the network's damage and the "
               "senders' faults, in a folder per audio codec (pcmu, pcma); for talkoff, recorded speech and music alone at mean active levels of "
               "-25, -15 and -5 dBm0, and for talkdown, the keys over them at speech-to-tone ratios of -30 to +10 dB, each through every "
               "codec (see --material); and manifest.csv and manifest.json with one row per file: the "
@@ -265,5 +267,35 @@ void declareBatchAndSuites (OptionDeclarations& declare)
         [] (CommandLineValues& v, const juce::String& option, const juce::String& value)
         { v.suite.receiverTimeoutSeconds = readWhole (option, value, kReceiverTimeout); },
         OptionTakes::text, forSuite | forEvaluate);
+    declare.value (
+        "--report", "OUT",
+        "with --evaluate, also write the evaluation to the folder OUT (made if need be; files of the same names are replaced): "
+        "results.json, one record per file (see README.md for its schema), and index.html, a page of charts that opens from the disc "
+        "in a browser with no network: the share of keys heard against each property with the suite's limits as bands, the acceptance "
+        "window as heat maps, talk-off's false digits per hour against Q.24's figures, and every file that contradicts its verdict. "
+        "The chart library (Vega, Vega-Lite, vega-embed, which scripts/install-deps.sh installs with npm) is copied beside the page; "
+        "without it the evaluation is refused before any file is heard (exit 4). With --compare, draw the results given instead",
+        [] (CommandLineValues& v, const juce::String& option, const juce::String& value)
+        {
+            if (value.isEmpty())
+                usageError (option + " needs a folder's name, not an empty one");
+            v.suite.report = value;
+        },
+        OptionTakes::text, forEvaluate | forCompare);
+    declare.values (
+        "--compare", "RESULTS",
+        "with --report OUT and no --evaluate: draw the results.json files RESULTS, all of one suite, in one page, a line or a panel "
+        "per receiver (one file alone draws its page again). Each is checked whole as the manifest is, against its schema's name and version: a regular file of at "
+        "most "
+            + asHelp (describeBytes (report::kMaxResultsBytes))
+            + ", exactly the fields --report writes, each of its type, every record's result as its keys make it; one that is not is "
+              "refused (exit 3), naming the file and the field, and so are results of different suites",
+        [] (CommandLineValues& v, const juce::String& option, const juce::String& value)
+        {
+            if (value.isEmpty())
+                usageError (option + " needs a results.json file's name, not an empty one");
+            v.suite.compare.push_back (value);
+        },
+        forCompare);
 }
 } // namespace velatone::render

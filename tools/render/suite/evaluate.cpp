@@ -1,11 +1,13 @@
 #include "evaluate.h"
 
 #include "evaluate_talk.h"
+#include "evaluate_window.h"
 #include "progress.h"
 #include "render_options.h"
 #include "shared_work.h"
 
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <map>
 #include <sstream>
@@ -34,27 +36,23 @@ namespace
 
     juce::String withUnit (double value, const juce::String& unit) { return valueText (value) + (unit == "%" ? unit : " " + unit); }
 
-    /** One sweep's files through each codec, in the sweep's order, the codecs in the manifest's order. */
-    using Sweeps = std::vector<std::pair<juce::String, std::vector<size_t>>>;
-
     /** Where the receiver accepted and rejected on one side of the reference:
-        `order` runs from the value nearest the reference outwards. */
-    juce::String sideSummary (const std::vector<size_t>& order, const std::vector<SuiteFile>& files, const std::vector<Outcome>& outcomes,
-                              const PropertyLimits& limits, bool below)
+        `side` runs from the value nearest the reference outwards. */
+    juce::String sideSummary (const std::vector<SweepPoint>& side, const PropertyLimits& limits, bool below)
     {
-        const auto unit = files[order.front()].unit;
+        const auto unit = text (limits.unit);
         std::optional<double> acceptedTo, rejectedFrom;
-        for (auto i : order)
+        for (const auto& p : side)
         {
-            if (outcomes[i].result != Result::accepted)
+            if (p.result != Result::accepted)
                 break;
-            acceptedTo = files[i].value;
+            acceptedTo = p.value;
         }
-        for (auto it = order.rbegin(); it != order.rend(); ++it)
+        for (auto it = side.rbegin(); it != side.rend(); ++it)
         {
-            if (outcomes[*it].result != Result::rejected)
+            if (it->result != Result::rejected)
                 break;
-            rejectedFrom = files[*it].value;
+            rejectedFrom = it->value;
         }
 
         const auto acceptLimit = below ? limits.acceptFrom : limits.acceptTo;
@@ -68,8 +66,10 @@ namespace
         return s;
     }
 
-    void printProperty (const PropertyLimits& limits, const Sweeps& byCodec, const std::vector<SuiteFile>& files, const std::vector<Outcome>& outcomes,
-                        bool againstLimits, std::ostream& out)
+    /** One sweep's files through each codec, in the sweep's order, the codecs in the manifest's order. */
+    using Sweeps = std::vector<std::pair<juce::String, std::vector<size_t>>>;
+
+    void printProperty (const PropertyLimits& limits, const Sweeps& byCodec, const std::vector<FileRecord>& records, bool againstLimits, std::ostream& out)
     {
         const auto& first = byCodec.front().second;
         out << "\n"
@@ -80,10 +80,10 @@ namespace
         out << "\n";
         for (size_t r = 0; r < first.size(); ++r)
         {
-            const auto& f = files[first[r]];
+            const auto& f = records[first[r]].file;
             out << "  " << valueText (f.value).paddedLeft (' ', 8) << "  " << text (nameOf (f.verdict)).paddedRight (' ', kCellWidth);
             for (const auto& [codec, sweep] : byCodec)
-                out << (r < sweep.size() ? cell (outcomes[sweep[r]]) : juce::String().paddedRight (' ', kCellWidth));
+                out << (r < sweep.size() ? cell (records[sweep[r]].outcome) : juce::String().paddedRight (' ', kCellWidth));
             out << "\n";
         }
 
@@ -92,48 +92,59 @@ namespace
             return;
         for (const auto& [codec, sweep] : byCodec)
         {
-            // Split the sweep at the reference into the values below it and above it.
-            std::vector<size_t> below, above;
+            std::vector<SweepPoint> points;
             for (auto i : sweep)
-                (files[i].value < limits.reference ? below : above).push_back (i);
-            auto outwards = [&] (std::vector<size_t>& side)
-            {
-                std::sort (side.begin(), side.end(), [&] (size_t a, size_t b)
-                           { return std::abs (files[a].value - limits.reference) < std::abs (files[b].value - limits.reference); });
-            };
-            outwards (below);
-            outwards (above);
-
-            out << "  " << codec.paddedRight (' ', 5) << " ";
-            if (! below.empty())
-                out << "below " << valueText (std::abs (limits.reference) < 999.0 ? limits.reference : files[below.front()].value) << ": "
-                    << sideSummary (below, files, outcomes, limits, true);
-            if (! below.empty() && ! above.empty())
-                out << "\n        ";
-            if (! above.empty())
-                out << "above " << valueText (std::abs (limits.reference) < 999.0 ? limits.reference : files[above.front()].value) << ": "
-                    << sideSummary (above, files, outcomes, limits, false);
-            out << "\n";
+                points.push_back ({ records[i].file.value, records[i].outcome.result });
+            out << "  " << codec.paddedRight (' ', 5) << " " << describeSweep (std::move (points), limits).joinIntoString ("\n        ") << "\n";
         }
     }
 
     bool interrupted (const CancelFlag* cancel) { return cancel != nullptr && cancel->load(); }
 
-    std::vector<Outcome> hearAll (const std::vector<SuiteFile>& files, const juce::File& folder, const SuiteReceiver& receiver, int jobs,
-                                  const CancelFlag* cancel)
+    void printContradictions (const EvaluationRecords& records, std::ostream& out)
     {
-        std::vector<Outcome> outcomes (files.size());
-        shareOut (files.size(), jobs, [&] (size_t i)
-                  {
-                      if (interrupted (cancel))
-                          return false;
-                      outcomes[i] = judge (files[i], receiver.hear (folder.getChildFile (files[i].file)));
-                      return true; });
-        if (interrupted (cancel))
-            throw RenderError (exitInterrupted, "interrupted");
-        return outcomes;
+        // Gathered as bytes: a JUCE string grows by copying itself whole, which
+        // made a manifest of many rows take the square of their number.
+        std::ostringstream details;
+        for (const auto& [f, o] : records.files)
+        {
+            if (o.result == Result::failed)
+            {
+                details << "  " << f.file << ": the receiver failed: " << o.hearing.error << "\n";
+                continue;
+            }
+            // The talk-off report lists each false digit with its time already.
+            if (! o.contradicts || f.verdict == Verdict::none)
+                continue;
+            const auto expected = expectedKeys (f).value_or (juce::String());
+            details << "  " << f.file << ": verdict " << text (nameOf (f.verdict)) << ", heard \"" << o.hearing.digits << "\" for \"" << expected << "\"";
+            if (const auto missing = keysNotIn (expected, o.hearing.digits); missing.isNotEmpty())
+                details << "; missing " << missing;
+            if (const auto extra = keysNotIn (o.hearing.digits, expected); extra.isNotEmpty())
+                details << "; extra " << extra;
+            details << "\n";
+        }
+
+        const auto failures = records.failures();
+        out << "\n"
+            << records.contradictions() << " of " << records.files.size() << " files contradict their verdict";
+        if (failures > 0)
+            out << ", and the receiver failed on " << failures;
+        out << (details.tellp() == 0 ? ".\n" : ":\n") << details.str();
     }
 } // namespace
+
+std::string_view nameOf (Result result) noexcept
+{
+    switch (result)
+    {
+        case Result::accepted: return "accepted";
+        case Result::rejected: return "rejected";
+        case Result::other: return "other";
+        case Result::failed: break;
+    }
+    return "failed";
+}
 
 juce::String keysNotIn (const juce::String& keys, const juce::String& others)
 {
@@ -145,6 +156,18 @@ juce::String keysNotIn (const juce::String& keys, const juce::String& others)
         if (available[c]-- <= 0)
             result << c;
     return result;
+}
+
+std::optional<juce::String> expectedKeys (const SuiteFile& file)
+{
+    switch (file.verdict)
+    {
+        case Verdict::accept: return file.heardIfAccepted;
+        case Verdict::reject: return file.heardIfRejected;
+        case Verdict::none: return juce::String();
+        case Verdict::either: break;
+    }
+    return std::nullopt;
 }
 
 Outcome judge (const SuiteFile& file, Hearing hearing)
@@ -166,24 +189,95 @@ Outcome judge (const SuiteFile& file, Hearing hearing)
     return o;
 }
 
-int evaluateSuite (const Evaluation& evaluation, std::ostream& out, std::ostream& err)
+int FileRecord::keysHeardOfCarried() const
+{
+    return file.heardIfAccepted.length() - keysNotIn (file.heardIfAccepted, outcome.hearing.digits).length();
+}
+
+int EvaluationRecords::contradictions() const
+{
+    return (int) std::count_if (files.begin(), files.end(), [] (const FileRecord& r)
+                                { return r.outcome.contradicts && r.outcome.result != Result::failed; });
+}
+
+int EvaluationRecords::failures() const
+{
+    return (int) std::count_if (files.begin(), files.end(), [] (const FileRecord& r)
+                                { return r.outcome.result == Result::failed; });
+}
+
+juce::StringArray describeSweep (std::vector<SweepPoint> points, const PropertyLimits& limits)
+{
+    // Split the sweep at the reference into the values below it and above it,
+    // each running outwards.
+    std::vector<SweepPoint> below, above;
+    for (const auto& p : points)
+        (p.value < limits.reference ? below : above).push_back (p);
+    const auto outwards = [&] (std::vector<SweepPoint>& side)
+    {
+        std::sort (side.begin(), side.end(), [&] (const SweepPoint& a, const SweepPoint& b)
+                   { return std::abs (a.value - limits.reference) < std::abs (b.value - limits.reference); });
+    };
+    outwards (below);
+    outwards (above);
+
+    juce::StringArray sides;
+    const auto from = [&] (const std::vector<SweepPoint>& side)
+    { return valueText (std::abs (limits.reference) < 999.0 ? limits.reference : side.front().value); };
+    if (! below.empty())
+        sides.add ("below " + from (below) + ": " + sideSummary (below, limits, true));
+    if (! above.empty())
+        sides.add ("above " + from (above) + ": " + sideSummary (above, limits, false));
+    return sides;
+}
+
+EvaluationRecords hearSuite (const Evaluation& evaluation)
 {
     const auto& folder = evaluation.folder;
-    const auto manifest = readManifest (folder, evaluation.program.cancel);
+    auto manifest = readManifest (folder, evaluation.program.cancel);
     // readManifest knows the suite, or it would have refused the manifest.
     const auto limits = findSuite (manifest.suite.toStdString());
     const auto receiver = makeReceiver (evaluation.receiver, *limits, evaluation.program);
 
-    const auto& files = manifest.files;
-    const auto outcomes = hearAll (files, folder, *receiver, std::max (1, evaluation.jobs), evaluation.program.cancel);
+    EvaluationRecords records;
+    records.suite = manifest.suite;
+    records.receiver = evaluation.receiver;
+    records.receiverDescription = receiver->description();
+    records.folder = folder.getFullPathName();
+    records.channelTime = std::move (manifest.channelTime);
+    records.files.resize (manifest.files.size());
 
-    out << "suite " << manifest.suite << ": " << files.size() << " files in " << folder.getFullPathName() << "\n";
-    out << "receiver: " << receiver->description() << "\n";
+    const auto* cancel = evaluation.program.cancel;
+    records.started = juce::Time::getCurrentTime();
+    const auto start = std::chrono::steady_clock::now();
+    shareOut (manifest.files.size(), std::max (1, evaluation.jobs), [&] (size_t i)
+              {
+                  if (interrupted (cancel))
+                      return false;
+                  auto& f = manifest.files[i];
+                  records.files[i].outcome = judge (f, receiver->hear (folder.getChildFile (f.file)));
+                  records.files[i].file = std::move (f);
+                  return true; });
+    if (interrupted (cancel))
+        throw RenderError (exitInterrupted, "interrupted");
+    records.seconds = std::chrono::duration<double> (std::chrono::steady_clock::now() - start).count();
+    return records;
+}
+
+int printEvaluation (const EvaluationRecords& records, std::ostream& out, std::ostream& err)
+{
+    // The records name a suite the renderer knows: the manifest's or results.json's reader saw to it.
+    const auto limits = findSuite (records.suite.toStdString());
+    const auto& files = records.files;
+    out << "suite " << records.suite << ": " << files.size() << " files in " << records.folder << "\n";
+    out << "receiver: " << records.receiverDescription << "\n";
     const auto againstLimits = limits->files == SuiteFiles::audio;
     if (limits->files == SuiteFiles::talkOff)
-        reportTalkOff (manifest, outcomes, out);
+        reportTalkOff (records, out);
     else if (limits->files == SuiteFiles::talkDown)
-        reportTalkDown (manifest, *limits, outcomes, out);
+        reportTalkDown (records, *limits, out);
+    else if (limits->files == SuiteFiles::window)
+        reportWindow (records, *limits, out);
     else if (againstLimits)
         out << "Each cell is what the receiver heard: accept (every key as dialled), reject (none, or each pair of\n"
                "presses as one key), other (some other keys), failed; a ! marks a result against the verdict.\n";
@@ -191,67 +285,34 @@ int evaluateSuite (const Evaluation& evaluation, std::ostream& out, std::ostream
         out << "Each cell is what the receiver heard: accept (one key for each event of which a packet arrived, as\n"
                "RFC 4733 asks), other (some other keys), failed; a ! marks a result against the verdict.\n";
 
-    const auto talk = limits->files == SuiteFiles::talkOff || limits->files == SuiteFiles::talkDown;
+    const auto sweeps = limits->files == SuiteFiles::audio || limits->files == SuiteFiles::captures;
     for (const auto& p : limits->properties)
     {
-        if (talk)
+        if (! sweeps)
             break;
         Sweeps byCodec;
         for (size_t i = 0; i < files.size(); ++i)
         {
-            if (files[i].property != text (p.property))
+            const auto& f = files[i].file;
+            if (f.property != text (p.property))
                 continue;
             auto sweep = std::find_if (byCodec.begin(), byCodec.end(), [&] (const auto& s)
-                                       { return s.first == files[i].codec; });
+                                       { return s.first == f.codec; });
             if (sweep == byCodec.end())
-                sweep = byCodec.insert (byCodec.end(), { files[i].codec, {} });
+                sweep = byCodec.insert (byCodec.end(), { f.codec, {} });
             sweep->second.push_back (i);
         }
         if (! byCodec.empty())
-            printProperty (p, byCodec, files, outcomes, againstLimits, out);
+            printProperty (p, byCodec, files, againstLimits, out);
     }
 
-    int contradictions = 0, failures = 0;
-    // Gathered as bytes: a JUCE string grows by copying itself whole, which
-    // made a manifest of many rows take the square of their number.
-    std::ostringstream details;
-    for (size_t i = 0; i < files.size(); ++i)
-    {
-        const auto& f = files[i];
-        const auto& o = outcomes[i];
-        if (o.result == Result::failed)
-        {
-            ++failures;
-            details << "  " << f.file << ": the receiver failed: " << o.hearing.error << "\n";
-            continue;
-        }
-        if (! o.contradicts)
-            continue;
-        ++contradictions;
-        // The talk-off report lists each false digit with its time already.
-        if (f.verdict == Verdict::none)
-            continue;
-        const auto& expected = f.verdict == Verdict::accept ? f.heardIfAccepted : f.heardIfRejected;
-        details << "  " << f.file << ": verdict " << text (nameOf (f.verdict)) << ", heard \"" << o.hearing.digits << "\" for \"" << expected << "\"";
-        if (const auto missing = keysNotIn (expected, o.hearing.digits); missing.isNotEmpty())
-            details << "; missing " << missing;
-        if (const auto extra = keysNotIn (o.hearing.digits, expected); extra.isNotEmpty())
-            details << "; extra " << extra;
-        details << "\n";
-    }
-
-    out << "\n"
-        << contradictions << " of " << files.size() << " files contradict their verdict";
-    if (failures > 0)
-        out << ", and the receiver failed on " << failures;
-    out << (details.tellp() == 0 ? ".\n" : ":\n") << details.str();
-
-    if (contradictions > 0)
+    printContradictions (records, out);
+    if (const auto contradictions = records.contradictions(); contradictions > 0)
     {
         err << "velatone-render: the receiver contradicts " << contradictions << " verdicts\n";
         return exitVerifyMismatch;
     }
-    if (failures > 0)
+    if (const auto failures = records.failures(); failures > 0)
     {
         err << "velatone-render: the receiver failed on " << failures << " files\n";
         return exitFailure;

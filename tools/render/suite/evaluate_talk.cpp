@@ -23,8 +23,6 @@ namespace
         { "Q.24: at most 1 false digit per 1500 calls, all sixteen keys", kCallsPerHour / 1500.0, "0123456789*#ABCD" },
     } };
 
-    // The level Q.24's figures are quoted at.
-    constexpr double kFigureLevelDbm0 = -15.0;
     // A receiver that hears this many false digits has said enough.
     constexpr int kMaxListedHits = 1000;
 
@@ -37,22 +35,7 @@ namespace
         return juce::String (perHour, perHour < 0.1 ? 4 : (perHour < 10.0 ? 2 : 1));
     }
 
-    int countOf (const juce::String& heard, std::string_view keys)
-    {
-        int n = 0;
-        for (auto c : heard)
-            n += keys.find ((char) c) != std::string_view::npos ? 1 : 0;
-        return n;
-    }
-
-    struct Condition
-    {
-        juce::String property, codec, material; // material empty: every material
-        double value = 0.0;
-        double seconds = 0.0;
-        int files = 0;
-        juce::String heard; // every false key, in file order
-    };
+    using Condition = TalkOffCondition;
 
     bool same (const Condition& c, const juce::String& property, double value, const juce::String& codec, const juce::String& material)
     {
@@ -70,14 +53,59 @@ namespace
 
     void printRow (const Condition& c, std::ostream& out)
     {
-        const auto hours = c.seconds / 3600.0;
-        const auto n = c.heard.length();
+        const auto hours = c.hours();
         out << "  " << c.property.paddedRight (' ', 13) << valueText (c.value).paddedLeft (' ', 5) << "  " << c.codec.paddedRight (' ', 6)
             << (c.material.isEmpty() ? juce::String ("all") : c.material).paddedRight (' ', 20) << juce::String (hours, 3).paddedLeft (' ', 8)
-            << juce::String (n).paddedLeft (' ', 7) << (hours > 0.0 ? rate (n / hours) : juce::String ("-")).paddedLeft (' ', 10)
-            << (hours > 0.0 ? rate (poissonUpperBound (n) / hours) : juce::String ("-")).paddedLeft (' ', 10) << "\n";
+            << juce::String (c.heard.length()).paddedLeft (' ', 7) << (hours > 0.0 ? rate (c.perHour()) : juce::String ("-")).paddedLeft (' ', 10)
+            << (hours > 0.0 ? rate (c.boundPerHour()) : juce::String ("-")).paddedLeft (' ', 10) << "\n";
+    }
+
+    /** The conditions by material and with every material together, their hours from the manifest, their hits from the receiver. */
+    void gather (const EvaluationRecords& records, std::vector<Condition>* byMaterial, std::vector<Condition>& totals)
+    {
+        for (const auto& t : records.channelTime)
+        {
+            if (byMaterial != nullptr)
+            {
+                auto& c = conditionFor (*byMaterial, t.property, t.value, t.codec, t.material);
+                c.seconds += t.seconds;
+                c.files += t.files;
+            }
+            auto& total = conditionFor (totals, t.property, t.value, t.codec, {});
+            total.seconds += t.seconds;
+            total.files += t.files;
+        }
+        for (const auto& [f, o] : records.files)
+        {
+            if (o.hearing.digits.isEmpty())
+                continue;
+            if (byMaterial != nullptr)
+                conditionFor (*byMaterial, f.property, f.value, f.codec, materialOf (f)).heard << o.hearing.digits;
+            conditionFor (totals, f.property, f.value, f.codec, {}).heard << o.hearing.digits;
+        }
     }
 } // namespace
+
+std::span<const TalkOffFigure> q24TalkOffFigures() noexcept { return kQ24Figures; }
+
+double TalkOffCondition::perHour() const { return hours() > 0.0 ? heard.length() / hours() : 0.0; }
+
+double TalkOffCondition::boundPerHour() const { return hours() > 0.0 ? poissonUpperBound (heard.length()) / hours() : 0.0; }
+
+int TalkOffCondition::countOf (std::string_view keys) const
+{
+    int n = 0;
+    for (auto c : heard)
+        n += keys.find ((char) c) != std::string_view::npos ? 1 : 0;
+    return n;
+}
+
+std::vector<TalkOffCondition> talkOffTotals (const EvaluationRecords& records)
+{
+    std::vector<Condition> totals;
+    gather (records, nullptr, totals);
+    return totals;
+}
 
 namespace
 {
@@ -110,34 +138,20 @@ double poissonUpperBound (int count, double confidence) { return meanWhereCumula
 
 double poissonLowerBound (int count, double confidence) { return count <= 0 ? 0.0 : meanWhereCumulativeIs (count - 1, confidence); }
 
-void reportTalkOff (const Manifest& manifest, const std::vector<Outcome>& outcomes, std::ostream& out)
+void reportTalkOff (const EvaluationRecords& records, std::ostream& out)
 {
-    // The hours come from the manifest; the hits from what the receiver heard.
     std::vector<Condition> byMaterial, totals;
-    for (const auto& t : manifest.channelTime)
-    {
-        auto& c = conditionFor (byMaterial, t.property, t.value, t.codec, t.material);
-        c.seconds += t.seconds;
-        c.files += t.files;
-        auto& total = conditionFor (totals, t.property, t.value, t.codec, {});
-        total.seconds += t.seconds;
-        total.files += t.files;
-    }
+    gather (records, &byMaterial, totals);
     std::ostringstream hits;
     int listed = 0, allHits = 0;
-    for (size_t i = 0; i < manifest.files.size(); ++i)
+    for (const auto& [f, o] : records.files)
     {
-        const auto& f = manifest.files[i];
-        const auto& heard = outcomes[i].hearing.digits;
-        if (heard.isEmpty())
-            continue;
-        conditionFor (byMaterial, f.property, f.value, f.codec, materialOf (f)).heard << heard;
-        conditionFor (totals, f.property, f.value, f.codec, {}).heard << heard;
+        const auto& heard = o.hearing.digits;
         for (int k = 0; k < heard.length(); ++k, ++allHits)
         {
             if (++listed > kMaxListedHits)
                 continue;
-            const auto& seconds = outcomes[i].hearing.seconds;
+            const auto& seconds = o.hearing.seconds;
             hits << "  " << f.file << ": " << juce::String::charToString (heard[k]);
             if ((size_t) k < seconds.size())
                 hits << " at " << juce::String (seconds[(size_t) k], 3) << " s";
@@ -172,17 +186,17 @@ void reportTalkOff (const Manifest& manifest, const std::vector<Outcome>& outcom
         printRow (total, out);
     }
 
-    out << "\nAgainst Q.24's figures, speech at " << valueText (kFigureLevelDbm0) << " dBm0, every material together (the per-call figures "
+    out << "\nAgainst Q.24's figures, speech at " << valueText (kTalkOffFigureLevelDbm0) << " dBm0, every material together (the per-call figures "
         << "taken at " << valueText (kSpeechMinutesPerCall) << " minutes of speech a call, an assumption of this report, not Q.24's):\n";
     for (const auto& total : totals)
     {
-        if (total.property != text (properties::speechLevel) || std::abs (total.value - kFigureLevelDbm0) > 1.0e-9)
+        if (total.property != text (properties::speechLevel) || std::abs (total.value - kTalkOffFigureLevelDbm0) > 1.0e-9)
             continue;
-        const auto hours = total.seconds / 3600.0;
+        const auto hours = total.hours();
         out << "  " << total.codec << " (" << juce::String (hours, 3) << " h):\n";
         for (const auto& figure : kQ24Figures)
         {
-            const auto n = countOf (total.heard, figure.keys);
+            const auto n = total.countOf (figure.keys);
             const auto upper = hours > 0.0 ? poissonUpperBound (n) / hours : 0.0;
             const auto lower = hours > 0.0 ? poissonLowerBound (n) / hours : 0.0;
             out << "    " << text (figure.text) << " (" << rate (figure.perHour) << " per hour): " << n << " false in " << juce::String (hours, 3) << " h, ";
@@ -201,12 +215,12 @@ void reportTalkOff (const Manifest& manifest, const std::vector<Outcome>& outcom
     }
 
     out << "\n"
-        << allHits << (allHits == 1 ? " false digit" : " false digits") << " in " << manifest.files.size() << " files" << (allHits > 0 ? ":\n" : ".\n") << hits.str();
+        << allHits << (allHits == 1 ? " false digit" : " false digits") << " in " << records.files.size() << " files" << (allHits > 0 ? ":\n" : ".\n") << hits.str();
     if (listed > kMaxListedHits)
         out << "  ... and " << listed - kMaxListedHits << " more\n";
 }
 
-void reportTalkDown (const Manifest& manifest, const SuiteLimits& suite, const std::vector<Outcome>& outcomes, std::ostream& out)
+void reportTalkDown (const EvaluationRecords& records, const SuiteLimits& suite, std::ostream& out)
 {
     struct Share
     {
@@ -220,15 +234,14 @@ void reportTalkDown (const Manifest& manifest, const SuiteLimits& suite, const s
     {
         std::vector<juce::String> codecs;
         std::map<juce::String, std::map<double, Share>> shares; // by codec, by ratio
-        for (size_t i = 0; i < manifest.files.size(); ++i)
+        for (const auto& [f, o] : records.files)
         {
-            const auto& f = manifest.files[i];
             if (f.property != text (p.property))
                 continue;
             if (std::find (codecs.begin(), codecs.end(), f.codec) == codecs.end())
                 codecs.push_back (f.codec);
             auto& s = shares[f.codec][f.value];
-            const auto& heard = outcomes[i].hearing.digits;
+            const auto& heard = o.hearing.digits;
             s.sent += f.digits.length();
             s.heard += f.digits.length() - keysNotIn (f.digits, heard).length();
             s.added += keysNotIn (heard, f.digits).length();

@@ -36,6 +36,9 @@ juce::String toCsv (const Manifest& manifest)
     juce::StringArray columns;
     for (auto name : kManifestFields)
         columns.add (juce::String (name.data(), name.size()));
+    const auto grid = ! manifest.files.empty() && manifest.files.front().secondValue.has_value();
+    if (grid)
+        columns.add (kSecondValueField);
     lines.add (columns.joinIntoString (","));
     for (const auto& f : manifest.files)
     {
@@ -45,6 +48,8 @@ juce::String toCsv (const Manifest& manifest)
         juce::StringArray fields;
         for (const auto& field : row)
             fields.add (csvField (field));
+        if (grid)
+            fields.add (valueText (f.secondValue.value_or (0.0)));
         lines.add (fields.joinIntoString (","));
     }
     return lines.joinIntoString ("\n") + "\n";
@@ -70,6 +75,8 @@ juce::String toJson (const Manifest& manifest)
         for (const auto& o : f.options)
             options.add (o);
         row->setProperty ("options", options);
+        if (f.secondValue)
+            row->setProperty (kSecondValueField, *f.secondValue);
         rows.add (juce::var (row));
     }
     auto* root = new juce::DynamicObject();

@@ -23,6 +23,11 @@ inline constexpr const char* kManifestJson = "manifest.json";
 inline constexpr std::array<std::string_view, 11> kManifestFields { "file", "suite", "property", "value", "unit", "codec", "digits", "verdict",
                                                                     "heard_if_accepted", "heard_if_rejected", "options" };
 
+/** The field that the window suite's rows add after the others, in
+    manifest.csv and manifest.json alike: the grid's down value, "value"
+    being its across value. No other suite's row has it. */
+inline constexpr const char* kSecondValueField = "second_value";
+
 /** The field of manifest.json that the talk-off suite adds beside "suite" and
     "files": the hours of channel time of each condition, as ChannelTime
     holds them, in its properties "property", "value", "codec", "material",
@@ -49,7 +54,8 @@ Manifest readManifest (const juce::File& folder, const CancelFlag* cancel = null
     (see parseJsonInput), a suite the renderer knows, and in each row exactly
     the fields of kManifestFields, each of its type, with a property, unit,
     codec and verdict the suite has, keys for keys, and a file name that no
-    other row has, inside `folder` (see ConfinedFolder). Throws RenderError
+    other row has, inside `folder` (see ConfinedFolder); the window suite's
+    rows have kSecondValueField too, and no other suite's do. Throws RenderError
     (exitInput) naming the row and the field, with the value as shownText
     shows it; exitInterrupted when `cancel` rises. */
 Manifest parseManifest (std::string_view json, const juce::File& folder, const CancelFlag* cancel = nullptr);

@@ -10,6 +10,7 @@
 #include "render_app.h"
 #include "render_options.h"
 #include "render_output.h"
+#include "report/report_command.h"
 #include "shared_work.h"
 
 #include <atomic>
@@ -174,7 +175,22 @@ int runSuiteCommand (const CommandLineValues& values, std::ostream& out, std::os
         if (! request.receiver || request.receiver->isEmpty())
             usageError ("--evaluate needs --receiver own, spandsp or cmd:COMMAND");
         const ProgramLimits program { std::chrono::seconds (request.receiverTimeoutSeconds.value_or (kDefaultReceiverTimeoutSeconds)), &interruption() };
-        return evaluateSuite ({ folderNamed ("--evaluate", *request.evaluate), *request.receiver, jobsFor (values), program }, out, err);
+        // The chart library first: a missing one should not wait for every file to be heard.
+        const auto library = request.report ? std::optional (report::findChartLibrary()) : std::nullopt;
+        const auto records = hearSuite ({ folderNamed ("--evaluate", *request.evaluate), *request.receiver, jobsFor (values), program });
+        const auto status = printEvaluation (records, out, err);
+        if (library)
+            report::writeEvaluationReport (folderNamed ("--report", *request.report), records, *library, &interruption(), out);
+        return status;
+    }
+    if (! request.compare.empty())
+    {
+        if (! request.report)
+            usageError ("--compare needs --report OUT, the folder to draw the results in");
+        std::vector<juce::File> files;
+        for (const auto& name : request.compare)
+            files.push_back (juce::File::getCurrentWorkingDirectory().getChildFile (name));
+        return report::compareResults (folderNamed ("--report", *request.report), files, &interruption(), out);
     }
 
     const auto name = request.suite.value_or (juce::String());

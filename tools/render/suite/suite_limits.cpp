@@ -121,11 +121,22 @@ namespace
         talkDownRatio (properties::musicToTone, "the music's mean active level over each tone's (-10 dBm0)"),
     } };
 
-    constexpr std::array<SuiteLimits, 4> kSuites { {
-        { "q24", "ITU-T Q.24-style limits for a DTMF receiver on a digital line", SuiteFiles::audio, kQ24, kQ24CodecShifts },
-        { "rfc4733", "RTP telephone events (RFC 4733) through the network's damage and the senders' faults", SuiteFiles::captures, kRfc4733, {} },
-        { "talkoff", "talk-off: recorded speech and music, in which a DTMF receiver must hear no key", SuiteFiles::talkOff, kTalkOff, {} },
-        { "talkdown", "talk-down: the sixteen keys over recorded speech and music, which must not hide them", SuiteFiles::talkDown, kTalkDown, {} },
+    // The acceptance window: where a receiver's frequency and twist limits
+    // meet. Q.24 states each limit alone; a receiver built to them must hold
+    // them together, which a sweep of one property at a time never asks.
+    constexpr std::array<PropertyGrid, 3> kWindowGrids { {
+        { properties::offsetLow, properties::offsetHigh, "both tones' frequency offsets together" },
+        { properties::offsetLow, properties::twist, "the low tone's frequency offset with twist" },
+        { properties::offsetHigh, properties::twist, "the high tone's frequency offset with twist" },
+    } };
+
+    constexpr std::array<SuiteLimits, 5> kSuites { {
+        { "q24", "ITU-T Q.24-style limits for a DTMF receiver on a digital line", SuiteFiles::audio, kQ24, kQ24CodecShifts, {} },
+        { "rfc4733", "RTP telephone events (RFC 4733) through the network's damage and the senders' faults", SuiteFiles::captures, kRfc4733, {}, {} },
+        { "talkoff", "talk-off: recorded speech and music, in which a DTMF receiver must hear no key", SuiteFiles::talkOff, kTalkOff, {}, {} },
+        { "talkdown", "talk-down: the sixteen keys over recorded speech and music, which must not hide them", SuiteFiles::talkDown, kTalkDown, {}, {} },
+        { "window", "the acceptance window: frequency offsets and twist varied two at a time, against the q24 limits of both", SuiteFiles::window, kQ24,
+          kQ24CodecShifts, kWindowGrids },
     } };
 
     juce::String number (double value, std::string_view unit)
@@ -136,6 +147,9 @@ namespace
     }
 
     juce::String text (std::string_view s) { return juce::String (s.data(), s.size()); }
+
+    // The multiplication sign between a grid's two names.
+    juce::String gridSign() { return juce::String::fromUTF8 ("\u00d7"); }
 } // namespace
 
 std::string_view nameOf (Verdict verdict) noexcept
@@ -177,6 +191,24 @@ Verdict SuiteLimits::verdictFor (const PropertyLimits& p, double value, telephon
     return p.verdictFor (value);
 }
 
+Verdict bothAxes (Verdict across, Verdict down) noexcept
+{
+    if (across == Verdict::accept && down == Verdict::accept)
+        return Verdict::accept;
+    if (across == Verdict::reject || down == Verdict::reject)
+        return Verdict::reject;
+    return Verdict::either;
+}
+
+juce::String PropertyGrid::name() const { return text (across) + gridSign() + text (down); }
+
+juce::String PropertyGrid::unit (const SuiteLimits& suite) const { return text (suite.property (across).unit) + gridSign() + text (suite.property (down).unit); }
+
+Verdict SuiteLimits::verdictFor (const PropertyGrid& grid, double acrossValue, double downValue, telephony::Codec codec) const
+{
+    return bothAxes (verdictFor (property (grid.across), acrossValue, codec), verdictFor (property (grid.down), downValue, codec));
+}
+
 double PropertyLimits::decisionBelow() const noexcept { return rejectAtOrBelow ? (acceptFrom + *rejectAtOrBelow) / 2.0 : acceptFrom; }
 double PropertyLimits::decisionAbove() const noexcept { return rejectAtOrAbove ? (acceptTo + *rejectAtOrAbove) / 2.0 : acceptTo; }
 
@@ -204,7 +236,7 @@ juce::StringArray suiteNames()
     return names;
 }
 
-SuiteLimits toneLimitsFor (const SuiteLimits& suite) { return suite.files == SuiteFiles::audio ? suite : kSuites.front(); }
+SuiteLimits toneLimitsFor (const SuiteLimits& suite) { return suite.files == SuiteFiles::audio || suite.files == SuiteFiles::window ? suite : kSuites.front(); }
 
 juce::String describe (const SuiteLimits& suite)
 {
@@ -212,6 +244,8 @@ juce::String describe (const SuiteLimits& suite)
         return describeCaptures (suite);
     if (suite.files == SuiteFiles::talkOff || suite.files == SuiteFiles::talkDown)
         return describeTalk (suite);
+    if (suite.files == SuiteFiles::window)
+        return describeWindow (suite);
     juce::String out;
     out << "suite " << text (suite.name) << ": " << text (suite.title) << "\n\n";
     out << "Each file holds the sixteen keys 123A456B789C*0#D: tones of 100 ms, pauses of\n"

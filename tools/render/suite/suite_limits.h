@@ -76,7 +76,27 @@ enum class SuiteFiles
     captures, // packet captures, judged by what the packets that arrived carry
     talkOff,  // recorded speech and music alone, in which a receiver must hear no key
     talkDown, // the keys over recorded speech and music, which must not hide them
+    window,   // WAV files of tones that vary two properties at once, judged against the limits of both
 };
+
+struct SuiteLimits;
+
+/** Two of a suite's properties varied together over a grid: every value of
+    `across`'s sweep with every value of `down`'s. A file is accepted only
+    where both values are, rejected where either is. */
+struct PropertyGrid
+{
+    std::string_view across, down; // property names of the suite's table
+    std::string_view meaning;
+
+    /** The name the manifest's rows give the grid: "across×down", and its
+        unit the same way, "%×dB". */
+    juce::String name() const;
+    juce::String unit (const SuiteLimits& suite) const;
+};
+
+/** How one verdict of each axis makes the grid point's. */
+Verdict bothAxes (Verdict across, Verdict down) noexcept;
 
 /** A named set of limits, one row per swept property. */
 struct SuiteLimits
@@ -86,11 +106,15 @@ struct SuiteLimits
     SuiteFiles files;
     std::span<const PropertyLimits> properties;
     std::span<const CodecShift> codecShifts;
+    std::span<const PropertyGrid> grids; // the window suite's; its properties are the axes
 
     const PropertyLimits& property (std::string_view name) const;
 
     /** The verdict for a file whose `property` was sent at `value` through `codec`. */
     Verdict verdictFor (const PropertyLimits& property, double value, telephony::Codec codec) const noexcept;
+
+    /** The verdict for a grid's point sent at `across` and `down` through `codec`. */
+    Verdict verdictFor (const PropertyGrid& grid, double across, double down, telephony::Codec codec) const;
 };
 
 /** The suites the renderer knows, by name. */
@@ -99,7 +123,7 @@ juce::StringArray suiteNames();
 
 /** The limits a receiver hears a suite's tones to: the suite's own, or for a
     suite of captures or of speech, which sweep the network or the line and
-    not the tones, q24's. */
+    not the tones, q24's (which the window suite's are). */
 SuiteLimits toneLimitsFor (const SuiteLimits& suite);
 
 /** The table of limits as --describe prints it. */

@@ -48,31 +48,6 @@ namespace
         return result;
     }
 
-    /** The options that set one property to `value`; the rest stay at the reference. */
-    juce::StringArray optionsFor (std::string_view property, double value)
-    {
-        const auto v = valueText (value);
-        if (property == properties::offsetLow)
-            return { "--offset-low", v };
-        if (property == properties::offsetHigh)
-            return { "--offset-high", v };
-        if (property == properties::twist)
-            return { "--level-low", valueText (kLevelDbm0 - value / 2.0), "--level-high", valueText (kLevelDbm0 + value / 2.0) };
-        if (property == properties::level)
-            return { "--level", v };
-        if (property == properties::toneMs)
-            return { "--tone-ms", valueText (value - kEnvelopeLengtheningMs) };
-        if (property == properties::pauseMs)
-            return { "--gap-ms", valueText (value + kEnvelopeLengtheningMs) };
-        if (property == properties::snr)
-            return { "--snr", v };
-        if (property == properties::breakMs)
-            return { "--break-ms", v };
-        if (property == properties::interference)
-            return { "--interference", valueText (kInterferenceHz) + ":" + v };
-        return {};
-    }
-
     /** `signedName` writes a + before positive values, for sweeps that cross zero. */
     SuiteFile fileFor (std::string_view property, std::string_view unit, double value, bool signedName, Verdict verdict, telephony::Codec codec, int seed)
     {
@@ -89,20 +64,55 @@ namespace
         f.heardIfAccepted = f.digits;
         f.heardIfRejected = twice ? keys : juce::String();
 
-        auto reference = referenceOptions (seed);
-        reference.addArray ({ "--bits", "16" });
-        f.options = { "--number", twice ? pressedTwice() : keys };
-        f.options.addArray (withOptions (reference, optionsFor (property, value)));
-        if (codec != telephony::Codec::none)
-            f.options.addArray ({ "--codec", f.codec });
+        f.options = toneFileOptions (twice ? pressedTwice() : keys, sweptOptions (property, value), codec, seed);
 
         f.file = f.codec + "/" + f.property;
         if (property != kReference)
-            f.file << "_" << (signedName && value > 0.0 ? "+" : "") << valueText (value) << f.unit.replace ("%", "pct");
+            f.file << "_" << valueInFileName (value, f.unit, signedName);
         f.file << ".wav";
         return f;
     }
 } // namespace
+
+juce::StringArray sweptOptions (std::string_view property, double value)
+{
+    const auto v = valueText (value);
+    if (property == properties::offsetLow)
+        return { "--offset-low", v };
+    if (property == properties::offsetHigh)
+        return { "--offset-high", v };
+    if (property == properties::twist)
+        return { "--level-low", valueText (kLevelDbm0 - value / 2.0), "--level-high", valueText (kLevelDbm0 + value / 2.0) };
+    if (property == properties::level)
+        return { "--level", v };
+    if (property == properties::toneMs)
+        return { "--tone-ms", valueText (value - kEnvelopeLengtheningMs) };
+    if (property == properties::pauseMs)
+        return { "--gap-ms", valueText (value + kEnvelopeLengtheningMs) };
+    if (property == properties::snr)
+        return { "--snr", v };
+    if (property == properties::breakMs)
+        return { "--break-ms", v };
+    if (property == properties::interference)
+        return { "--interference", valueText (kInterferenceHz) + ":" + v };
+    return {};
+}
+
+juce::StringArray toneFileOptions (const juce::String& number, const juce::StringArray& swept, telephony::Codec codec, int seed)
+{
+    auto reference = referenceOptions (seed);
+    reference.addArray ({ "--bits", "16" });
+    juce::StringArray options { "--number", number };
+    options.addArray (withOptions (reference, swept));
+    if (codec != telephony::Codec::none)
+        options.addArray ({ "--codec", codecText (codec) });
+    return options;
+}
+
+juce::String valueInFileName (double value, const juce::String& unit, bool signedName)
+{
+    return (signedName && value > 0.0 ? "+" : "") + valueText (value) + unit.replace ("%", "pct");
+}
 
 juce::String valueText (double value)
 {
@@ -154,6 +164,8 @@ std::vector<SuiteFile> planSuite (const SuiteLimits& suite)
 {
     if (suite.files == SuiteFiles::captures)
         return planCaptureSuite (suite);
+    if (suite.files == SuiteFiles::window)
+        return planWindowSuite (suite);
     std::vector<SuiteFile> files;
     for (auto codec : kSuiteCodecs)
     {

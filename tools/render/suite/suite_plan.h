@@ -20,6 +20,7 @@ struct SuiteFile
     juce::String file; // relative to the suite's folder
     juce::String property;
     double value = 0.0;
+    std::optional<double> secondValue; // a grid's down value (the window suite's); value is its across value
     juce::String unit;
     juce::String codec;  // "none", "pcmu", "pcma" or "gsm"
     juce::String digits; // the keys pressed, in order
@@ -55,6 +56,21 @@ juce::StringArray referenceOptions (int seed);
 /** `reference` with each of `swept`'s options in place of its own (the
     renderer takes each option once), then the rest of `swept`. */
 juce::StringArray withOptions (const juce::StringArray& reference, const juce::StringArray& swept);
+
+/** The options that set the tones' `property` to `value`, the rest left at the reference. */
+juce::StringArray sweptOptions (std::string_view property, double value);
+
+/** The whole command line of a file of tones: `number` over the reference
+    with `swept` in place of its own options, 16-bit, through `codec`. */
+juce::StringArray toneFileOptions (const juce::String& number, const juce::StringArray& swept, telephony::Codec codec, int seed);
+
+/** A value as a file name writes it: with its sign where the sweep crosses
+    zero, and its unit, "%" spelled "pct". */
+juce::String valueInFileName (double value, const juce::String& unit, bool signedName);
+
+/** The window suite's files: for each codec, each grid's every point. */
+std::vector<SuiteFile> planWindowSuite (const SuiteLimits& suite);
+juce::String describeWindow (const SuiteLimits& suite);
 
 /** The rfc4733 suite's files, and its description for --describe. */
 std::vector<SuiteFile> planCaptureSuite (const SuiteLimits& suite);
