@@ -40,6 +40,11 @@ namespace header
 {
     inline constexpr int kStatusWidth = 220;
     inline constexpr int kStatusInset = 8;
+    /** The preset menu's button and the line that reports what it did, left of the status. */
+    inline constexpr int kPresetMessageWidth = 250;
+    inline constexpr int kPresetButtonWidth = 170;
+    inline constexpr int kPresetButtonInsetX = 8;
+    inline constexpr int kPresetButtonInsetY = 10;
     /** The title and the brand mark fill the header less these margins. */
     inline constexpr int kInsetX = 16;
     inline constexpr int kInsetY = 8;
