@@ -144,6 +144,11 @@ TEST_F (EditorPresetTest, ChoosingAPresetSetsItsValuesAndTheHeaderSaysSo)
     editor->timerCallback();
     EXPECT_EQ (buttonText(), "Line Check *");
 
+    // A program chosen elsewhere names the sound too.
+    processor->setCurrentProgram (1);
+    editor->timerCallback();
+    EXPECT_EQ (buttonText(), "Phone Line");
+
     choose ("Lo-Fi");
     editor->timerCallback();
     EXPECT_FLOAT_EQ (plainValue (params::outputGain), 0.9f);

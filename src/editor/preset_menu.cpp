@@ -137,6 +137,10 @@ void PresetMenu::show()
 
 void PresetMenu::refresh()
 {
+    // A program chosen elsewhere (the program box, the keypad's button, the host, MIDI) names the sound now.
+    if (const auto program = processor.getPrograms().current(); program != namedProgram)
+        return nameSound (factoryProgram (program).name, false, processor.currentSound());
+
     const auto changed = namedSound && processor.currentSound() != *namedSound;
     if (changed != shownAsChanged)
     {
@@ -150,6 +154,7 @@ void PresetMenu::nameSound (const juce::String& name, bool userPreset, std::opti
     soundName = name;
     soundIsUserPreset = userPreset;
     namedSound = std::move (sound);
+    namedProgram = processor.getPrograms().current();
     shownAsChanged = false;
     header.showPresetName (name);
 }

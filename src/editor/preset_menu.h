@@ -34,7 +34,8 @@ public:
     /** Opens the menu. */
     void show();
 
-    /** At the editor's refresh: marks the button once the sound differs from the preset it names. */
+    /** At the editor's refresh: marks the button once the sound differs from the
+        preset it names, and names the factory program chosen elsewhere. */
     void refresh();
 
     /** Asks for a name: the dialog's title, the text to start from and the
@@ -80,7 +81,8 @@ private:
 
     juce::String soundName;
     bool soundIsUserPreset = false;
-    std::optional<presets::Sound> namedSound; // as loaded or saved; none for a factory program
+    std::optional<presets::Sound> namedSound; // as loaded or saved; none until the editor named one
+    int namedProgram = -1;                    // the factory program current when the sound was named
     bool shownAsChanged = false;
 };
 

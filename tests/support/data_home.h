@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <optional>
+#include <stdexcept>
 #include <string>
 
 namespace velatone::test
@@ -15,9 +16,8 @@ class ScopedDataHome
 {
 public:
     ScopedDataHome()
-        : folder (juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("velatone-data-home", {}, false))
+        : folder (makeFolder())
     {
-        folder.createDirectory();
         if (const auto* old = std::getenv (kVariable))
             previous = old;
         ::setenv (kVariable, folder.getFullPathName().toRawUTF8(), 1);
@@ -42,6 +42,16 @@ public:
 
 private:
     static constexpr const char* kVariable = "XDG_DATA_HOME";
+
+    /** Made in one step, so that tests running side by side never share one. */
+    static juce::File makeFolder()
+    {
+        auto path = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("velatone-data-home-XXXXXX").getFullPathName().toStdString();
+        if (::mkdtemp (path.data()) == nullptr)
+            throw std::runtime_error ("cannot make a folder for the test's data");
+        return juce::File (path);
+    }
+
     std::optional<std::string> previous;
 };
 } // namespace velatone::test
