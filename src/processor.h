@@ -180,8 +180,7 @@ public:
 
     /** The sound as a preset holds it: every value a preset holds, as the sound hears it now. */
     presets::Sound currentSound() const { return presetPlayer.capture(); }
-    /** Applies a preset's sound through the parameters, as the host's automation
-        would, with the factory program it names current; heard at once. */
+    /** Applies a preset's sound through the parameters, as the host's automation would. */
     void applySound (const presets::Sound& sound) { presetPlayer.apply (sound); }
 
     //==============================================================================
@@ -301,8 +300,7 @@ private:
     HostNotifier host { parameters, handOvers };
     ProgramBank programs { views, handOvers, host, [this]
                            { snapSmoothersToParameters(); } };
-    PresetPlayer presetPlayer { parameters, programs, host, [this]
-                                { snapSmoothersToParameters(); } };
+    PresetPlayer presetPlayer { parameters, programs, host };
     // The parameters of the line's glides, in the order of dsp::LineChain::kGlides.
     std::array<params::PlainValue, dsp::LineChain::kNumGlides> glidedParameters = params::bindEach (parameters, dsp::LineChain::kGlides);
 

@@ -123,8 +123,7 @@ TEST_F (EditorPresetTest, TheMenuListsTheFactoryProgramsThenTheUsersPresetsThenW
 
 TEST_F (EditorPresetTest, ChoosingAPresetSetsItsValuesAndTheHeaderSaysSo)
 {
-    // "Wide" would put the gain at 1.0 and the width at 160 were it applied over the preset.
-    ASSERT_TRUE (folder.save ("Line Check", soundWith ({ { params::programSelect, 3.0f }, { params::outputGain, 0.3f }, { params::lineCodec, 4.0f }, { params::toneMode, 2.0f } }), false).ok());
+    ASSERT_TRUE (folder.save ("Line Check", soundWith ({ { params::outputGain, 0.3f }, { params::lineCodec, 4.0f }, { params::toneMode, 2.0f } }), false).ok());
     choose ("Line Check");
     for (int i = 0; i < 3; ++i)
         renderBlock();
@@ -134,7 +133,7 @@ TEST_F (EditorPresetTest, ChoosingAPresetSetsItsValuesAndTheHeaderSaysSo)
     EXPECT_EQ (plainValue (params::stereoWidthPct), 100.0f);
     EXPECT_EQ (plainValue (params::lineCodec), 4.0f);
     EXPECT_EQ (plainValue (params::toneMode), 2.0f);
-    EXPECT_EQ (processor->getCurrentProgram(), 3);
+    EXPECT_EQ (processor->getCurrentProgram(), 0);
     EXPECT_EQ (message(), "Loaded \"Line Check\"");
     EXPECT_EQ (buttonText(), "Line Check");
     EXPECT_TRUE (itemsOf (openMenu()).contains ("Line Check (ticked)"));
@@ -265,5 +264,95 @@ TEST_F (EditorPresetTest, AnAnswerThatArrivesAfterTheEditorClosedDoesNothing)
     nameRequests[0].answer (juce::String ("Late"));
     questions[0].answer (true);
     EXPECT_EQ (folder.names().joinIntoString ("|"), "alpha|Beta|Zulu");
+}
+} // namespace velatone::test
+
+namespace velatone::test
+{
+namespace
+{
+    /** The menu with its own dialogs, answered by clicks on their buttons. */
+    class EditorDialogTest : public EditorTest
+    {
+    protected:
+        void SetUp() override
+        {
+            EditorTest::SetUp();
+            EditorInspector::captureMenus (*editor, menus);
+        }
+
+        PresetDialog& openDialog()
+        {
+            auto* dialog = dynamic_cast<PresetDialog*> (juce::Component::getCurrentlyModalComponent());
+            if (dialog == nullptr)
+                throw std::runtime_error ("no dialog is open");
+            return *dialog;
+        }
+
+        void choose (const juce::String& text)
+        {
+            menus.clear();
+            control<juce::TextButton> ("presetButton").onClick();
+            for (juce::PopupMenu::MenuItemIterator it (menus.at (0).menu); it.next();)
+                if (it.getItem().text == text)
+                    return menus[0].choose (it.getItem().itemID);
+            FAIL() << "no item " << text;
+        }
+
+        /** Clicks the dialog's button and lets the answer arrive. */
+        void press (juce::Button& button)
+        {
+            button.triggerClick();
+            dispatchMessages();
+        }
+
+        ScopedDataHome home;
+        std::vector<EditorInspector::ShownMenu> menus;
+    };
+} // namespace
+
+TEST_F (EditorDialogTest, SavingAsksForTheNameInADialogOnTheEditorAndAsksBeforeReplacing)
+{
+    setFromHost (params::outputGain, 0.42f);
+    choose ("Save current sound...");
+    auto& dialog = openDialog();
+    EXPECT_EQ (dialog.getParentComponent(), &EditorInspector::content (*editor));
+    EXPECT_EQ (boundsInEditor (dialog), juce::Rectangle<int> (410, 256, 380, 168));
+    EXPECT_EQ (dialog.confirmButton.getButtonText(), "Save");
+    dialog.field.setText ("Night/Line");
+    press (dialog.confirmButton);
+
+    EXPECT_EQ (juce::Component::getNumCurrentlyModalComponents(), 0);
+    const presets::Folder folder;
+    EXPECT_EQ (folder.names().joinIntoString ("|"), "Night-Line");
+    EXPECT_EQ (control<juce::Label> ("presetMessageLabel").getText(), "Saved as \"Night-Line\"");
+
+    // The same name again: the question, then the answer.
+    setFromHost (params::outputGain, 0.55f);
+    choose ("Save current sound...");
+    EXPECT_EQ (openDialog().field.getText(), "Night-Line");
+    press (openDialog().confirmButton);
+    EXPECT_FALSE (openDialog().field.isVisible()); // a question
+    EXPECT_EQ (openDialog().confirmButton.getButtonText(), "Replace");
+    press (openDialog().cancelButton);
+    EXPECT_FLOAT_EQ (*folder.load ("Night-Line").sound->valueOf (params::outputGain), 0.42f);
+    choose ("Save current sound...");
+    press (openDialog().confirmButton);
+    press (openDialog().confirmButton);
+    EXPECT_FLOAT_EQ (*folder.load ("Night-Line").sound->valueOf (params::outputGain), 0.55f);
+    EXPECT_EQ (juce::Component::getNumCurrentlyModalComponents(), 0);
+}
+
+// Closing the editor while its dialog is open must end the dialog, or its
+// modal state would go on blocking every window's clicks.
+TEST_F (EditorDialogTest, ClosingTheEditorEndsTheDialogItLeftOpen)
+{
+    choose ("Save current sound...");
+    ASSERT_NE (juce::Component::getCurrentlyModalComponent(), nullptr);
+
+    editor.reset();
+    dispatchMessages();
+    EXPECT_EQ (juce::Component::getNumCurrentlyModalComponents(), 0);
+    EXPECT_TRUE (presets::Folder().names().isEmpty());
 }
 } // namespace velatone::test

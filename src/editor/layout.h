@@ -50,6 +50,22 @@ namespace header
     inline constexpr int kInsetY = 8;
 } // namespace header
 
+/** The preset menu's dialog, in the middle of the window. */
+namespace presetDialog
+{
+    inline constexpr int kWidth = 380;
+    inline constexpr int kHeightWithField = 168;
+    inline constexpr int kHeightWithoutField = 132;
+    inline constexpr int kInset = 16;
+    inline constexpr int kTitleHeight = 22;
+    inline constexpr int kMessageHeight = 36;
+    inline constexpr int kFieldHeight = 28;
+    inline constexpr int kButtonWidth = 96;
+    inline constexpr int kButtonHeight = 28;
+    inline constexpr int kGap = 8;
+    inline constexpr float kCornerRadius = 8.0f;
+} // namespace presetDialog
+
 namespace keypad
 {
     inline constexpr int kKeyWidth = 60;

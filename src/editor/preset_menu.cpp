@@ -1,4 +1,5 @@
 #include "editor/preset_menu.h"
+#include "editor/preset_dialog.h"
 #include "processor.h"
 
 #include <vector>
@@ -7,59 +8,24 @@ namespace velatone
 {
 namespace
 {
-    constexpr const char* kNameField = "name";
-    constexpr int kConfirmed = 1;
     /** A sound changed since it was named shows so on the button. */
     constexpr const char* kChangedMark = " *";
 
     juce::String quoted (const juce::String& name) { return "\"" + name + "\""; }
 
-    /** An alert window on the editor's scaled content, so that it grows with the
-        editor and stays inside a plug-in's window; it deletes itself once answered. */
-    juce::AlertWindow& openAlert (juce::Component& owner, juce::LookAndFeel& style, const juce::String& title, const juce::String& message)
+    PresetMenu::NameAsker namesInDialogs (juce::Component& owner)
     {
-        auto* alert = new juce::AlertWindow (title, message, juce::MessageBoxIconType::NoIcon);
-        alert->setLookAndFeel (&style);
-        owner.addAndMakeVisible (alert);
-        return *alert;
+        return [&owner] (const juce::String& title, const juce::String& initial, const juce::String& confirm,
+                         std::function<void (std::optional<juce::String>)> answered)
+        { PresetDialog::open (owner, title, "Any letters of any script; \"/\" becomes \"-\".", initial, confirm, std::move (answered)); };
     }
 
-    void showAlert (juce::AlertWindow& alert, std::function<void (int)> answered)
+    PresetMenu::Confirmer questionsInDialogs (juce::Component& owner)
     {
-        alert.centreWithSize (alert.getWidth(), alert.getHeight());
-        alert.enterModalState (true, juce::ModalCallbackFunction::create (std::move (answered)), true);
-    }
-
-    PresetMenu::NameAsker namesInAlerts (juce::Component& owner, juce::LookAndFeel& style)
-    {
-        return [&owner, &style] (const juce::String& title, const juce::String& initial, const juce::String& confirm,
-                                 std::function<void (std::optional<juce::String>)> answered)
+        return [&owner] (const juce::String& question, const juce::String& confirm, std::function<void (bool)> answered)
         {
-            auto& alert = openAlert (owner, style, title, "Names may use any letters; \"/\" becomes \"-\".");
-            alert.addTextEditor (kNameField, initial);
-            alert.addButton (confirm, kConfirmed, juce::KeyPress (juce::KeyPress::returnKey));
-            alert.addButton ("Cancel", 0, juce::KeyPress (juce::KeyPress::escapeKey));
-            // The alert is answered before it goes, so its text can be read in the callback.
-            showAlert (alert, [&alert, then = std::move (answered)] (int result)
-                       { then (result == kConfirmed ? std::optional (alert.getTextEditorContents (kNameField)) : std::nullopt); });
-            // Typing replaces the name it starts from.
-            if (auto* field = alert.getTextEditor (kNameField))
-            {
-                field->grabKeyboardFocus();
-                field->selectAll();
-            }
-        };
-    }
-
-    PresetMenu::Confirmer questionsInAlerts (juce::Component& owner, juce::LookAndFeel& style)
-    {
-        return [&owner, &style] (const juce::String& question, const juce::String& confirm, std::function<void (bool)> answered)
-        {
-            auto& alert = openAlert (owner, style, "Presets", question);
-            alert.addButton (confirm, kConfirmed, juce::KeyPress (juce::KeyPress::returnKey));
-            alert.addButton ("Cancel", 0, juce::KeyPress (juce::KeyPress::escapeKey));
-            showAlert (alert, [then = std::move (answered)] (int result)
-                       { then (result == kConfirmed); });
+            PresetDialog::open (owner, "Presets", question, std::nullopt, confirm, [then = std::move (answered)] (std::optional<juce::String> given)
+                                { then (given.has_value()); });
         };
     }
 
@@ -83,8 +49,8 @@ namespace
 //==============================================================================
 PresetMenu::PresetMenu (Processor& p, HeaderBar& h, juce::Component& ownerComponent, juce::LookAndFeel& menuStyle, presets::Folder folder)
     : launchMenu (menusAtMouseOver (ownerComponent))
-    , askForName (namesInAlerts (ownerComponent, menuStyle))
-    , askToConfirm (questionsInAlerts (ownerComponent, menuStyle))
+    , askForName (namesInDialogs (ownerComponent))
+    , askToConfirm (questionsInDialogs (ownerComponent))
     , processor (p)
     , header (h)
     , owner (ownerComponent)
@@ -92,6 +58,13 @@ PresetMenu::PresetMenu (Processor& p, HeaderBar& h, juce::Component& ownerCompon
     , presetFolder (std::move (folder))
 {
     nameSound (factoryProgram (processor.getPrograms().current()).name, false, std::nullopt);
+}
+
+PresetMenu::~PresetMenu()
+{
+    for (auto* child : owner.getChildren())
+        if (auto* dialog = dynamic_cast<PresetDialog*> (child))
+            dialog->answer (false);
 }
 
 void PresetMenu::show()

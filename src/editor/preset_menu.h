@@ -30,6 +30,9 @@ public:
         the editor closed does nothing, and both show at its scale. */
     PresetMenu (Processor& processor, HeaderBar& header, juce::Component& owner, juce::LookAndFeel& menuStyle,
                 presets::Folder folder = presets::Folder());
+    /** Ends a dialog that is still open: one left behind would go on blocking the
+        clicks of every window, the next editor's among them. */
+    ~PresetMenu();
 
     /** Opens the menu. */
     void show();

@@ -49,8 +49,12 @@ inline constexpr int kMaxListedSkips = 20;
     recording in progress is an action; the pattern slot and its length choose
     among the session's own phone numbers and belong with them in the saved
     state (a preset holds no patterns, so a slot would name whatever the
-    session holding it has there). */
-inline constexpr std::array<std::string_view, 3> kLeftOut { params::arpRecord, params::arpPatternSlot, params::arpPatternLength };
+    session holding it has there). The factory program is where a sound
+    started, not the sound: choosing one applies its values, which a preset
+    sets itself, and the block that applies a program chosen through its
+    parameter could do so over the preset's values. */
+inline constexpr std::array<std::string_view, 4> kLeftOut { params::arpRecord, params::arpPatternSlot, params::arpPatternLength,
+                                                            params::programSelect };
 
 constexpr bool holds (std::string_view id) noexcept
 {

@@ -4,12 +4,10 @@
 
 namespace velatone
 {
-PresetPlayer::PresetPlayer (juce::AudioProcessorValueTreeState& parameters, ProgramBank& bank, HostNotifier& notifier,
-                            std::function<void()> snapGlidesToParameters)
+PresetPlayer::PresetPlayer (juce::AudioProcessorValueTreeState& parameters, ProgramBank& bank, HostNotifier& notifier)
     : tree (parameters)
     , programs (bank)
     , host (notifier)
-    , snapGlides (std::move (snapGlidesToParameters))
 {
 }
 
@@ -33,13 +31,10 @@ presets::Sound PresetPlayer::capture() const
 
 void PresetPlayer::apply (const presets::Sound& sound)
 {
-    if (const auto program = sound.valueOf (params::programSelect))
-        programs.adopt (juce::roundToInt (*program));
+    programs.keepPresetValues();
 
     for (size_t i = 0; i < params::kTable.size(); ++i)
-        if (const auto& value = sound.values[i]; value && params::kTable[i].id != std::string_view (params::programSelect))
+        if (const auto& value = sound.values[i]; value && presets::holds (params::kTable[i].id))
             host.set (params::kTable[i].id, *value);
-
-    snapGlides();
 }
 } // namespace velatone

@@ -6,8 +6,6 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
-#include <functional>
-
 namespace velatone
 {
 /** The processor's side of the user's presets: the sound a preset takes from
@@ -16,18 +14,20 @@ namespace velatone
     Message thread only. Applying sets each value through its parameter and
     tells the host, as the host's own automation would, so the audio thread
     meets it only where it meets any parameter change: in the values it reads
-    at each block. The factory program the preset names becomes current
-    first, without its values (see ProgramBank::adopt), so that no block
-    applies that program over the preset's values; then the line's glides jump
-    to the new values, as they do for a program: a preset is heard at once.
-    A block that runs while the values are being set may hear some of them
-    before the rest, as with any host that moves several parameters at once.
+    at each block. First the program bank keeps the values from now on, as
+    after a restore (ProgramBank::keepPresetValues): a program chosen just
+    before becomes current without its values, and no first block applies
+    one. The line glides to the new values as it does for any automation
+    (dsp/glide.h: a few tens of milliseconds), so a preset loaded while a key
+    sounds does not click, and a render given a preset is the one given the
+    same values one by one. A block that runs while the values are being set
+    may hear some of them before the rest, as with any host that moves
+    several parameters at once.
 */
 class PresetPlayer
 {
 public:
-    PresetPlayer (juce::AudioProcessorValueTreeState& parameters, ProgramBank& programs, HostNotifier& host,
-                  std::function<void()> snapGlidesToParameters);
+    PresetPlayer (juce::AudioProcessorValueTreeState& parameters, ProgramBank& programs, HostNotifier& host);
 
     /** Every value a preset holds, as the sound hears it now, on its parameter's steps. */
     presets::Sound capture() const;
@@ -39,6 +39,5 @@ private:
     juce::AudioProcessorValueTreeState& tree;
     ProgramBank& programs;
     HostNotifier& host;
-    std::function<void()> snapGlides;
 };
 } // namespace velatone

@@ -27,18 +27,6 @@ void ProgramBank::takeWaitingChange()
         choose (*program, false);
 }
 
-void ProgramBank::adopt (int index)
-{
-    index = clampProgram (index);
-    handOvers.program.clear();
-    handOvers.applyProgramInFirstBlock.store (false);
-    handOvers.programsInitialised.store (true);
-
-    // The parameter, then the current program (see the class comment).
-    host.set (params::programSelect, (float) index);
-    handOvers.currentProgram.store (index);
-}
-
 void ProgramBank::prepare()
 {
     if (! handOvers.programsInitialised.load())
@@ -54,6 +42,12 @@ void ProgramBank::keepRestoredValues() noexcept
 {
     adoptSelected();
     handOvers.applyProgramInFirstBlock.store (false);
+}
+
+void ProgramBank::keepPresetValues() noexcept
+{
+    keepRestoredValues();
+    markRestored();
 }
 
 void ProgramBank::markRestored() noexcept

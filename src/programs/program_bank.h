@@ -54,12 +54,11 @@ public:
     void choose (int index, bool force);
     /** Applies a MIDI program change that no block has taken yet. */
     void takeWaitingChange();
-    /** Program `index` (clamped) becomes current without its values being
-        applied, told to the host: a preset that names it brings its own values
-        and sets them next. A MIDI program change that waits is dropped, being
-        older than the preset, and the programs count as settled, so that no
-        first block or preparation applies one over the preset's values. */
-    void adopt (int index);
+    /** A preset is about to set the sound's values, as a restore does: the
+        program the parameter names becomes current without its values being
+        applied, and the programs count as settled, so that no first block or
+        preparation applies one over the preset's values. */
+    void keepPresetValues() noexcept;
     /** The program the parameter names becomes current, its values not applied
         (as preparing starts, and as a restore ends). */
     void adoptSelected() noexcept { handOvers.currentProgram.store (views.program.get()); }

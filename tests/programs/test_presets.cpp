@@ -5,6 +5,9 @@
 
 #include <sys/stat.h>
 
+#include <atomic>
+#include <thread>
+
 namespace velatone::test
 {
 namespace
@@ -71,8 +74,7 @@ TEST_F (PresetRoundTrip, EveryParameterOfTheTableComesBackExactly)
     for (const auto& row : params::kTable)
     {
         saved[row.id] = plainValue (row.id);
-        if (presets::holds (row.id))
-            EXPECT_FALSE (juce::exactlyEqual (saved[row.id], row.def)) << row.id << " needs a value other than its default here";
+        EXPECT_TRUE (! presets::holds (row.id) || ! juce::exactlyEqual (saved[row.id], row.def)) << row.id << " needs a value other than its default here";
     }
 
     const presets::Folder folder;
@@ -92,13 +94,10 @@ TEST_F (PresetRoundTrip, EveryParameterOfTheTableComesBackExactly)
 
     for (const auto& row : params::kTable)
     {
-        if (presets::holds (row.id))
-            EXPECT_EQ (plainValue (row.id), saved[row.id]) << row.id;
-        else
-            EXPECT_EQ (plainValue (row.id), row.def) << row.id << " is no part of a preset";
+        const auto expected = presets::holds (row.id) ? saved[row.id] : row.def; // the default for what is no part of a preset
+        EXPECT_EQ (plainValue (row.id), expected) << row.id;
     }
-    EXPECT_EQ (processor->getCurrentProgram(), 2);
-    // Heard at once: the line's glides jumped to the preset's values.
+    // The line's glides have reached the preset's values.
     EXPECT_EQ (ProcessorInspector::outputGainSmoothed (*processor), saved[params::outputGain]);
 
     // Saving what was loaded writes the same file again.
@@ -106,12 +105,16 @@ TEST_F (PresetRoundTrip, EveryParameterOfTheTableComesBackExactly)
     EXPECT_EQ (folder.fileFor ("Again").loadFileAsString(), folder.fileFor ("Everything").loadFileAsString());
 }
 
-TEST_F (PresetRoundTrip, HostsHearOfEveryValueAndNoProgramIsAppliedOverThem)
+// A preset is applied as a restore is: a program chosen a moment before, which
+// no block has applied yet, becomes current without its values.
+TEST_F (PresetRoundTrip, HostsHearOfEveryValueAndAProgramChosenJustBeforeIsNotAppliedOverThem)
 {
+    renderBlock();
+    setPlainValue (params::programSelect, 3.0f); // "Wide": gain 1.0, width 160
     auto sound = Sound::defaults();
-    sound.values[(size_t) params::indexOf (params::programSelect)] = 3.0f; // "Wide": gain 1.0, width 160
     sound.values[(size_t) params::indexOf (params::outputGain)] = 0.25f;
     sound.values[(size_t) params::indexOf (params::stereoWidthPct)] = 40.0f;
+    sound.values[(size_t) params::indexOf (params::programSelect)] = 1.0f; // no part of a preset: left alone
 
     HostListener listener;
     processor->addListener (&listener);
@@ -124,12 +127,62 @@ TEST_F (PresetRoundTrip, HostsHearOfEveryValueAndNoProgramIsAppliedOverThem)
     dispatchMessages();
     renderBlock();
 
+    EXPECT_EQ (processor->getCurrentProgram(), 3);
     EXPECT_EQ (plainValue (params::programSelect), 3.0f);
     EXPECT_EQ (plainValue (params::outputGain), 0.25f);
     EXPECT_EQ (plainValue (params::stereoWidthPct), 40.0f);
     EXPECT_TRUE (listener.sawParameter (*processor, params::outputGain));
-    EXPECT_TRUE (listener.sawParameter (*processor, params::programSelect));
+    EXPECT_TRUE (listener.sawParameter (*processor, params::lineCodec));
+    EXPECT_FALSE (listener.sawParameter (*processor, params::programSelect));
     EXPECT_EQ (param (params::outputGain).getValue(), param (params::outputGain).convertTo0to1 (0.25f));
+}
+
+// The audio thread meets a preset only in the values it reads: applied while
+// blocks run on their own thread, every value stands once it is applied.
+TEST_F (PresetRoundTrip, APresetAppliedWhilePlayingStaysApplied)
+{
+    constexpr int block = 16;
+    prepare (kSampleRate, block);
+    renderBlock();
+
+    std::array<Sound, 2> sounds { Sound::defaults(), Sound::defaults() };
+    const std::pair<const char*, std::array<float, 2>> values[] = {
+        { params::outputGain, { 0.25f, 1.5f } },
+        { params::stereoWidthPct, { 40.0f, 180.0f } },
+        { params::lineCodec, { 1.0f, 0.0f } },
+        { params::noiseAmount, { 0.02f, 0.0f } }
+    };
+    for (const auto& [id, pair] : values)
+        for (size_t k = 0; k < sounds.size(); ++k)
+            sounds[k].values[(size_t) params::indexOf (id)] = param (id).convertFrom0to1 (param (id).convertTo0to1 (pair[k]));
+
+    std::atomic<int> blocksRendered { 0 };
+    std::jthread audio ([&] (std::stop_token stop)
+                        {
+                            juce::AudioBuffer<float> audioBuffer (2, block);
+                            juce::MidiBuffer midi;
+                            while (! stop.stop_requested())
+                            {
+                                midi.clear();
+                                processRealtime (*processor, audioBuffer, midi);
+                                blocksRendered.fetch_add (1);
+                            } });
+
+    int lost = 0;
+    for (int i = 0; i < 200; ++i)
+    {
+        const auto& sound = sounds[(size_t) i % sounds.size()];
+        processor->applySound (sound);
+        for (const auto target = blocksRendered.load() + 3; blocksRendered.load() < target;)
+            std::this_thread::yield();
+        for (const auto& entry : values)
+            if (! juce::exactlyEqual (plainValue (entry.first), *sound.valueOf (entry.first)))
+                ++lost;
+    }
+
+    audio.request_stop();
+    audio.join();
+    EXPECT_EQ (lost, 0) << "values the audio thread undid";
 }
 
 //==============================================================================

@@ -17,7 +17,6 @@ namespace
     {
         auto sound = presets::Sound::defaults();
         const std::pair<const char*, float> values[] = {
-            { params::programSelect, 1.0f },
             { params::outputGain, 0.7f },
             { params::toneMode, 1.0f },
             { params::toneDurationMs, 120.0f },
@@ -77,21 +76,21 @@ TEST_F (RenderPresetTest, APresetSoundsAsItsValuesGivenOneByOne)
     const auto sound = testSound();
     ASSERT_TRUE (presets.save ("Test Line", sound, false).ok());
 
-    // The same values by --program and --set, the way a user would give them.
-    juce::StringArray bySet { "--program", "1" };
+    // The same values by --set, the way a user would give them.
+    juce::StringArray bySet;
     for (size_t i = 0; i < params::kTable.size(); ++i)
-        if (const auto& value = sound.values[i]; value && params::kTable[i].id != std::string_view (params::programSelect))
+        if (const auto& value = sound.values[i])
             bySet.addArray ({ "--set", juce::String (params::kTable[i].id) + "=" + setText (params::kTable[i], *value) });
 
     const auto byName = render ("name.wav", { "--preset", "Test Line" });
     const auto byFile = render ("file.wav", { "--preset", presets.fileFor ("Test Line").getFullPathName() });
     const auto bySettings = render ("set.wav", bySet);
-    const auto programAlone = render ("program.wav", { "--program", "1" });
+    const auto plain = render ("plain.wav", {});
 
     ASSERT_GT (byName.getSize(), 10000u);
     EXPECT_TRUE (byName == bySettings);
     EXPECT_TRUE (byFile == bySettings);
-    EXPECT_FALSE (programAlone == bySettings);
+    EXPECT_FALSE (plain == bySettings);
 
     // --set still has the last word over the preset.
     EXPECT_TRUE (render ("over.wav", { "--preset", "Test Line", "--set", "outputGain=0.5" })

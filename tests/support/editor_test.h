@@ -1,6 +1,7 @@
 #pragma once
 
 #include "editor.h"
+#include "editor/preset_dialog.h"
 #include "support/test_helpers.h"
 
 #include <functional>

@@ -88,9 +88,9 @@ RenderOptions renderOptionsOf (const CommandLineValues& values)
     if (o.number.isEmpty() && values.sequencer)
         usageError ("the sequencer plays a number: give --number");
 
-    // A preset names its own factory program and sets every value the program would.
+    // A preset sets every value a program would, and more.
     if (o.program && o.preset)
-        usageError ("--program and --preset both choose the sound, and a preset holds its own program: give one of them");
+        usageError ("--program and --preset both choose the sound, and a preset sets every value a program sets: give one of them");
 
     if (values.sequencer)
     {

@@ -134,6 +134,8 @@ HeaderBar::HeaderBar()
 
     styleButton (presetButton, "Presets: the factory programs and your own; save the current sound, rename or delete a preset");
     presetButton.setComponentID ("presetButton");
+    // As the editor's other controls: a click leaves the keyboard to whatever had it (the preset dialog's field).
+    presetButton.setWantsKeyboardFocus (false);
     presetButton.onClick = [this]
     {
         if (onPresetsClicked)

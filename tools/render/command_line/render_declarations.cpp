@@ -177,7 +177,7 @@ void declareSoundLevelsAndLine (OptionDeclarations& declare)
     declare.value ("--preset", "NAME|FILE",
                    "one of your presets, by the name the plug-in's preset menu shows (the file NAME.json in $XDG_DATA_HOME/velatone/presets, "
                    "~/.local/share/velatone/presets without it), or a preset file, which a value holding a \"/\" or ending in .json names. "
-                   "It sets every value a preset holds, its factory program among them, so it cannot go with --program. What the file holds that "
+                   "It sets every value a factory program sets, and more, so it cannot go with --program. What the file holds that "
                    "this renderer cannot use is skipped and reported on standard error",
                    readPreset, OptionTakes::preset);
     declare.value ("--mode", "MODE",
