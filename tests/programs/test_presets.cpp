@@ -5,9 +5,6 @@
 
 #include <sys/stat.h>
 
-#include <atomic>
-#include <thread>
-
 namespace velatone::test
 {
 namespace
@@ -156,32 +153,19 @@ TEST_F (PresetRoundTrip, APresetAppliedWhilePlayingStaysApplied)
         for (size_t k = 0; k < sounds.size(); ++k)
             sounds[k].values[(size_t) params::indexOf (id)] = param (id).convertFrom0to1 (param (id).convertTo0to1 (pair[k]));
 
-    std::atomic<int> blocksRendered { 0 };
-    std::jthread audio ([&] (std::stop_token stop)
-                        {
-                            juce::AudioBuffer<float> audioBuffer (2, block);
-                            juce::MidiBuffer midi;
-                            while (! stop.stop_requested())
-                            {
-                                midi.clear();
-                                processRealtime (*processor, audioBuffer, midi);
-                                blocksRendered.fetch_add (1);
-                            } });
-
+    auto audio = std::make_unique<AudioThread> (*processor, block);
     int lost = 0;
     for (int i = 0; i < 200; ++i)
     {
         const auto& sound = sounds[(size_t) i % sounds.size()];
         processor->applySound (sound);
-        for (const auto target = blocksRendered.load() + 3; blocksRendered.load() < target;)
-            std::this_thread::yield();
+        audio->waitForBlocks (3);
         for (const auto& entry : values)
             if (! juce::exactlyEqual (plainValue (entry.first), *sound.valueOf (entry.first)))
                 ++lost;
     }
 
-    audio.request_stop();
-    audio.join();
+    audio.reset();
     EXPECT_EQ (lost, 0) << "values the audio thread undid";
 }
 
