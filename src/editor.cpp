@@ -31,6 +31,8 @@ Editor::Editor (Processor& p)
     { selectPhoneLineProgram(); };
     header.onTitleClicked = [this]
     { showScaleMenu(); };
+    header.onPresetsClicked = [this]
+    { presetMenu.show(); };
     learnMenus.onLearnChanged = [this]
     { refreshLearnStatus(); };
     learnMenus.refreshTooltips();
@@ -83,6 +85,7 @@ void Editor::timerCallback()
 
     keypadPanel.refresh();
     synthesisPanel.refresh();
+    presetMenu.refresh();
     arpeggiatorPanel.refresh();
 }
 

@@ -11,6 +11,7 @@
 #include "editor/panels/header.h"
 #include "editor/panels/keypad_panel.h"
 #include "editor/panels/synthesis_panel.h"
+#include "editor/preset_menu.h"
 #include "editor/style.h"
 #include "editor/widgets.h"
 
@@ -81,6 +82,7 @@ private:
     Style menuStyle;
     MidiLearnMenus learnMenus { processor, controls, content, menuStyle };
     MenuLauncher launchScaleMenu = menusAtMouseOver (content);
+    PresetMenu presetMenu { processor, header, content, menuStyle };
 
     // On the content, so that tips grow with it.
     juce::TooltipWindow tooltipWindow { &content };

@@ -20,6 +20,8 @@
 #include "midi/note_scheduler.h"
 #include "parameter_views.h"
 #include "programs/factory_programs.h"
+#include "programs/preset.h"
+#include "programs/preset_player.h"
 #include "programs/program_bank.h"
 #include "sequencer/arpeggiator.h"
 #include "sequencer/pattern_store.h"
@@ -174,6 +176,14 @@ public:
     const ProgramBank& getPrograms() const noexcept { return programs; }
 
     //==============================================================================
+    // The user's presets (message thread; see PresetPlayer).
+
+    /** The sound as a preset holds it: every value a preset holds, as the sound hears it now. */
+    presets::Sound currentSound() const { return presetPlayer.capture(); }
+    /** Applies a preset's sound through the parameters, as the host's automation would. */
+    void applySound (const presets::Sound& sound) { presetPlayer.apply (sound); }
+
+    //==============================================================================
     // Parameter repair.
 
     void sanitizeParameters (bool notifyHost);
@@ -290,6 +300,7 @@ private:
     HostNotifier host { parameters, handOvers };
     ProgramBank programs { views, handOvers, host, [this]
                            { snapSmoothersToParameters(); } };
+    PresetPlayer presetPlayer { parameters, programs, host };
     // The parameters of the line's glides, in the order of dsp::LineChain::kGlides.
     std::array<params::PlainValue, dsp::LineChain::kNumGlides> glidedParameters = params::bindEach (parameters, dsp::LineChain::kGlides);
 

@@ -12,7 +12,9 @@ namespace
     };
 
     const Placement kPlacements[] {
-        { "titleLabel", { 16, 8, 948, 34 } },
+        { "titleLabel", { 16, 8, 528, 34 } },
+        { "presetButton", { 568, 10, 154, 30 } },
+        { "presetMessageLabel", { 738, 8, 234, 34 } },
         { "midiLearnStatusLabel", { 988, 8, 204, 34 } },
         { "tempoDisplay", { 32, 346, 248, 24 } },
         { "phoneLineButton", { 32, 374, 248, 28 } },

@@ -204,18 +204,7 @@ TEST_F (ProcessorTest, AProgramChosenWhilePlayingStaysChosen)
     prepare (kSampleRate, block);
     renderBlock();
 
-    std::atomic<int> blocksRendered { 0 };
-    std::jthread audio ([&] (std::stop_token stop)
-                        {
-                            juce::AudioBuffer<float> audioBuffer (2, block);
-                            juce::MidiBuffer midi;
-                            while (! stop.stop_requested())
-                            {
-                                midi.clear();
-                                processRealtime (*processor, audioBuffer, midi);
-                                blocksRendered.fetch_add (1);
-                            } });
-
+    auto audio = std::make_unique<AudioThread> (*processor, block);
     auto& programParam = param ("programSelect");
     int reverted = 0;
     for (int i = 1; i <= 400; ++i)
@@ -224,8 +213,7 @@ TEST_F (ProcessorTest, AProgramChosenWhilePlayingStaysChosen)
         processor->setCurrentProgram (program);
 
         // Long enough for the audio thread to compare the two several times.
-        for (const auto target = blocksRendered.load() + 3; blocksRendered.load() < target;)
-            std::this_thread::yield();
+        audio->waitForBlocks (3);
 
         if (processor->getCurrentProgram() != program || juce::roundToInt (programParam.convertFrom0to1 (programParam.getValue())) != program)
             ++reverted;
@@ -234,8 +222,7 @@ TEST_F (ProcessorTest, AProgramChosenWhilePlayingStaysChosen)
             processor->setCurrentProgram (program);
     }
 
-    audio.request_stop();
-    audio.join();
+    audio.reset();
     EXPECT_EQ (reverted, 0) << "programs switched back by the audio thread";
 }
 

@@ -40,10 +40,31 @@ namespace header
 {
     inline constexpr int kStatusWidth = 220;
     inline constexpr int kStatusInset = 8;
+    /** The preset menu's button and the line that reports what it did, left of the status. */
+    inline constexpr int kPresetMessageWidth = 250;
+    inline constexpr int kPresetButtonWidth = 170;
+    inline constexpr int kPresetButtonInsetX = 8;
+    inline constexpr int kPresetButtonInsetY = 10;
     /** The title and the brand mark fill the header less these margins. */
     inline constexpr int kInsetX = 16;
     inline constexpr int kInsetY = 8;
 } // namespace header
+
+/** The preset menu's dialog, in the middle of the window. */
+namespace presetDialog
+{
+    inline constexpr int kWidth = 380;
+    inline constexpr int kHeightWithField = 168;
+    inline constexpr int kHeightWithoutField = 132;
+    inline constexpr int kInset = 16;
+    inline constexpr int kTitleHeight = 22;
+    inline constexpr int kMessageHeight = 36;
+    inline constexpr int kFieldHeight = 28;
+    inline constexpr int kButtonWidth = 96;
+    inline constexpr int kButtonHeight = 28;
+    inline constexpr int kGap = 8;
+    inline constexpr float kCornerRadius = 8.0f;
+} // namespace presetDialog
 
 namespace keypad
 {

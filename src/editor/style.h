@@ -44,6 +44,9 @@ namespace palette
     // The MIDI-learn status line: idle, and waiting for a controller or note.
     inline constexpr juce::uint32 kStatusIdle = 0xff2a3a48;
     inline constexpr juce::uint32 kStatusLearning = 0xff1f6feb;
+    // The preset menu's report: a load that skipped values, and an action that failed.
+    inline constexpr juce::uint32 kStatusWarning = 0xff9a6700;
+    inline constexpr juce::uint32 kStatusError = 0xffcf222e;
 
     // The window's backdrop and the panels on it.
     inline constexpr juce::uint32 kBackground = 0xffe8e8e8;

@@ -44,6 +44,12 @@ void ProgramBank::keepRestoredValues() noexcept
     handOvers.applyProgramInFirstBlock.store (false);
 }
 
+void ProgramBank::keepPresetValues() noexcept
+{
+    keepRestoredValues();
+    markRestored();
+}
+
 void ProgramBank::markRestored() noexcept
 {
     adoptSelected();

@@ -54,6 +54,11 @@ public:
     void choose (int index, bool force);
     /** Applies a MIDI program change that no block has taken yet. */
     void takeWaitingChange();
+    /** A preset is about to set the sound's values, as a restore does: the
+        program the parameter names becomes current without its values being
+        applied, and the programs count as settled, so that no first block or
+        preparation applies one over the preset's values. */
+    void keepPresetValues() noexcept;
     /** The program the parameter names becomes current, its values not applied
         (as preparing starts, and as a restore ends). */
     void adoptSelected() noexcept { handOvers.currentProgram.store (views.program.get()); }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "editor.h"
+#include "editor/preset_dialog.h"
 #include "support/test_helpers.h"
 
 #include <functional>
@@ -28,7 +29,11 @@ public:
         { menus.push_back ({ std::move (menu), std::move (onResult) }); };
         editor.learnMenus.launchMenu = capture;
         editor.launchScaleMenu = capture;
+        editor.presetMenu.launchMenu = capture;
     }
+
+    /** The header's preset menu, whose dialogs a test answers in place of a user. */
+    static PresetMenu& presetMenu (Editor& editor) { return editor.presetMenu; }
 
     /** The component that holds everything the editor shows, at the layout's size. */
     static juce::Component& content (Editor& editor) { return editor.content; }

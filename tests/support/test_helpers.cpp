@@ -16,6 +16,26 @@ void dispatchMessages (int milliseconds)
     juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);
 }
 
+AudioThread::AudioThread (Processor& processor, int blockSize)
+    : thread ([this, &processor, blockSize] (std::stop_token stop)
+              {
+                  juce::AudioBuffer<float> audioBuffer (2, blockSize);
+                  juce::MidiBuffer midi;
+                  while (! stop.stop_requested())
+                  {
+                      midi.clear();
+                      processRealtime (processor, audioBuffer, midi);
+                      blocksRendered.fetch_add (1);
+                  } })
+{
+}
+
+void AudioThread::waitForBlocks (int count) const
+{
+    for (const auto target = blocksRendered.load() + count; blocksRendered.load() < target;)
+        std::this_thread::yield();
+}
+
 void ProcessorTest::dispatchMessages (int milliseconds)
 {
     constexpr juce::uint32 kLongestWaitMs = 10000;

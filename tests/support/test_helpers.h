@@ -5,8 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <memory>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 namespace velatone
@@ -87,6 +89,22 @@ namespace test
 
     /** Runs the message loop briefly, so that asynchronous updaters deliver. */
     void dispatchMessages (int milliseconds = 50);
+
+    /** Blocks of `blockSize` samples on a thread of their own, one after the
+        other as a host's audio thread runs them, from construction until
+        destruction, each through processRealtime. */
+    class AudioThread
+    {
+    public:
+        AudioThread (Processor& processor, int blockSize);
+
+        /** Waits, yielding, until `count` more blocks have run. */
+        void waitForBlocks (int count) const;
+
+    private:
+        std::atomic<int> blocksRendered { 0 };
+        std::jthread thread; // last: it starts once the count exists, and stops first
+    };
 
     /** A processor, prepared, with the JUCE message manager running. */
     class ProcessorTest : public ::testing::Test

@@ -4,6 +4,7 @@
 #include "files/input_file.h"
 #include "files/output_path.h"
 #include "files/shown_text.h"
+#include "programs/preset_folder.h"
 #include "state_reader.h"
 
 #include <algorithm>
@@ -146,7 +147,7 @@ juce::StringArray BatchRows::argumentsOf (const CsvRecord& record) const
         const auto& column = columns[c];
         if (cell.isEmpty())
             continue;
-        if (column.takes == OptionTakes::file)
+        if (column.takes == OptionTakes::file || (column.takes == OptionTakes::preset && presets::isPresetPath (cell)))
             cells.push_back ({ column, fileArgument (cell, folder).getFullPathName() });
         else if (column.takes == OptionTakes::output)
             cells.push_back ({ column, outputArgument (cell, folder).getFullPathName() });

@@ -114,6 +114,8 @@ namespace
             err << "velatone-render: " << options.outputNotice << "\n";
 
         Renderer renderer (options);
+        for (const auto& notice : renderer.notices())
+            err << "velatone-render: " << shownMessage (notice) << "\n";
         const auto speech = options.line.speech ? speechForLine (*options.line.speech, options.sampleRate, options.tones.fullScaleDbm0, cancel)
                                                 : std::vector<float>();
         // With nothing to dial, the line carries the recording alone, for as long as it lasts.

@@ -3,6 +3,7 @@
 #include "dsp/codec_stage.h"
 #include "files/input_file.h"
 #include "parameter_views.h"
+#include "programs/preset_folder.h"
 #include "sequencer/patterns.h"
 #include "state_reader.h"
 
@@ -81,6 +82,9 @@ Renderer::Renderer (const RenderOptions& options)
     // The first block re-applies the current program to its seven parameters; an
     // empty one lets that happen before the options change any of them.
     processSilently (0);
+
+    if (options.preset)
+        applyPreset (*options.preset);
 
     for (const auto& setting : options.settings)
         applySetting (setting);
@@ -194,6 +198,28 @@ void Renderer::applyProgram (const juce::String& program)
         select->setValueNotifyingHost (select->convertTo0to1 ((float) index));
 }
 
+void Renderer::applyPreset (const PresetRequest& preset)
+{
+    const auto option = "--preset " + preset.given;
+    if (preset.byName && ! preset.file.exists())
+    {
+        const presets::Folder folder (preset.file.getParentDirectory());
+        const auto names = folder.names();
+        throw RenderError (exitInput, option + ": there is no preset named \"" + presets::sanitisedName (preset.given) + "\" in "
+                                          + folder.location().getFullPathName()
+                                          + (names.isEmpty() ? juce::String (", which holds none") : " (it holds \"" + names.joinIntoString ("\", \"") + "\")"));
+    }
+
+    const auto reading = presets::readFile (preset.file);
+    if (! reading.sound)
+        throw RenderError (exitInput, option + ": cannot use " + preset.file.getFullPathName() + ": " + reading.problem);
+    for (const auto& skip : reading.skipped)
+        skipped.add (option + ": " + skip);
+
+    processor->applySound (*reading.sound);
+    presetGaveToneDuration = reading.sound->valueOf (params::toneDurationMs).has_value();
+}
+
 void Renderer::applySetting (const ParameterSetting& setting)
 {
     auto* param = processor->getValueTreeState().getParameter (setting.id);
@@ -285,10 +311,11 @@ void Renderer::planExactTiming (const RenderOptions& options, juce::int64 start)
     {
         // In these modes the processor times the tone itself, from toneDurationMs.
         const auto& range = processor->getValueTreeState().getParameter (params::toneDurationMs)->getNormalisableRange();
-        if (! options.toneMs)
-            for (const auto& s : options.settings)
-                if (s.id == params::toneDurationMs)
-                    toneMs = plain (params::toneDurationMs);
+        // A duration that --preset or --set gave stands unless --tone-ms says otherwise.
+        const auto durationGiven = presetGaveToneDuration || std::any_of (options.settings.begin(), options.settings.end(), [] (const ParameterSetting& s)
+                                                                          { return s.id == params::toneDurationMs; });
+        if (! options.toneMs && durationGiven)
+            toneMs = plain (params::toneDurationMs);
         if (toneMs < range.start || toneMs > range.end)
             throw RenderError (exitUsage, "--tone-ms " + juce::String (toneMs) + ": in the one-shot and spec modes the tone length is toneDurationMs, which accepts "
                                               + juce::String (range.start) + " to " + juce::String (range.end));

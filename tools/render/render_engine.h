@@ -67,6 +67,10 @@ public:
     /** The tempo that the MIDI file's ticks count in. */
     double midiTempoBpm() const noexcept { return tempoBpm; }
 
+    /** What the render had to leave out of what it was given, one sentence
+        each, for standard error: the values of a --preset that it skipped. */
+    const juce::StringArray& notices() const noexcept { return skipped; }
+
     /** The processor's state as the render starts; empty unless the options
         ask for it (--save-state). */
     const juce::MemoryBlock& stateAtStart() const noexcept { return startState; }
@@ -82,6 +86,7 @@ private:
 
     void loadState (const juce::File& file);
     void applyProgram (const juce::String& program);
+    void applyPreset (const PresetRequest& preset);
     void applySetting (const ParameterSetting& setting);
     void setPlain (const char* id, float value);
     float plain (const char* id) const;
@@ -104,6 +109,8 @@ private:
     bool labelsFromPlayedOrder = false;
     double tempoBpm = 120.0;
     juce::MemoryBlock startState;
+    juce::StringArray skipped;
+    bool presetGaveToneDuration = false;
     juce::AudioBuffer<float> block;
     juce::MidiBuffer midi;
 };

@@ -88,6 +88,10 @@ RenderOptions renderOptionsOf (const CommandLineValues& values)
     if (o.number.isEmpty() && values.sequencer)
         usageError ("the sequencer plays a number: give --number");
 
+    // A preset sets every value a program would, and more.
+    if (o.program && o.preset)
+        usageError ("--program and --preset both choose the sound, and a preset sets every value a program sets: give one of them");
+
     if (values.sequencer)
     {
         if (o.toneMs || o.gapMs)

@@ -23,6 +23,14 @@ struct ParameterSetting
     juce::String option; // how the user wrote it, for error messages
 };
 
+/** --preset: one of the user's presets by its name, or a preset file. */
+struct PresetRequest
+{
+    juce::String given; // as written, for messages
+    juce::File file;    // the named preset's file in the user's folder, or the file given
+    bool byName = false;
+};
+
 enum class Timing
 {
     Exact,     // keys through the MIDI input at sample-exact times
@@ -36,6 +44,7 @@ struct RenderOptions
     std::optional<double> toneMs, gapMs;
 
     std::optional<juce::String> program;
+    std::optional<PresetRequest> preset; // never with a program
     double dialToneSeconds = 0.0;
     // --mode, the sequencer options and --set, in the order they apply (--set last).
     std::vector<ParameterSetting> settings;

@@ -131,19 +131,52 @@ HeaderBar::HeaderBar()
     midiLearnStatusLabel.setColour (juce::Label::textColourId, juce::Colour (palette::kStatusIdle));
     midiLearnStatusLabel.setComponentID ("midiLearnStatusLabel");
     addAndMakeVisible (midiLearnStatusLabel);
+
+    styleButton (presetButton, "Presets: the factory programs and your own; save the current sound, rename or delete a preset");
+    presetButton.setComponentID ("presetButton");
+    // As the editor's other controls: a click leaves the keyboard to whatever had it (the preset dialog's field).
+    presetButton.setWantsKeyboardFocus (false);
+    presetButton.onClick = [this]
+    {
+        if (onPresetsClicked)
+            onPresetsClicked();
+    };
+    addAndMakeVisible (presetButton);
+
+    styleLabel (presetMessageLabel, {}, {}, fontHeight::kCaption);
+    presetMessageLabel.setComponentID ("presetMessageLabel");
+    presetMessageLabel.setMinimumHorizontalScale (1.0f); // cut short with an ellipsis, never squeezed
+    addAndMakeVisible (presetMessageLabel);
 }
 
 void HeaderBar::resized()
 {
+    using namespace layout::header;
     auto area = getLocalBounds();
-    midiLearnStatusLabel.setBounds (area.removeFromRight (layout::header::kStatusWidth).reduced (layout::header::kStatusInset));
-    titleLabel.setBounds (area.reduced (layout::header::kInsetX, layout::header::kInsetY));
+    midiLearnStatusLabel.setBounds (area.removeFromRight (kStatusWidth).reduced (kStatusInset));
+    presetMessageLabel.setBounds (area.removeFromRight (kPresetMessageWidth).reduced (kStatusInset));
+    presetButton.setBounds (area.removeFromRight (kPresetButtonWidth).reduced (kPresetButtonInsetX, kPresetButtonInsetY));
+    titleLabel.setBounds (area.reduced (kInsetX, kInsetY));
 }
 
 void HeaderBar::mouseUp (const juce::MouseEvent& e)
 {
     if (e.eventComponent == &titleLabel && e.mouseWasClicked() && onTitleClicked)
         onTitleClicked();
+}
+
+void HeaderBar::showPresetName (const juce::String& name)
+{
+    presetButton.setButtonText (name);
+}
+
+void HeaderBar::showPresetMessage (const juce::String& text, Outcome outcome, const juce::String& details)
+{
+    const auto colour = outcome == Outcome::done ? palette::kStatusIdle : outcome == Outcome::partly ? palette::kStatusWarning
+                                                                                                     : palette::kStatusError;
+    presetMessageLabel.setText (text, juce::dontSendNotification);
+    presetMessageLabel.setTooltip (details.isNotEmpty() ? details : text);
+    presetMessageLabel.setColour (juce::Label::textColourId, juce::Colour (colour));
 }
 
 void HeaderBar::showLearnStatus (bool learning, const juce::String& targetName)

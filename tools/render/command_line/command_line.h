@@ -57,6 +57,7 @@ enum class OptionTakes
     text,
     file,   // a file that is read, relative to the batch file's folder in a cell
     output, // a file that is written, "-" being standard output
+    preset, // a preset's name, or its file (presets::isPresetPath), relative to the batch file's folder in a cell
 };
 
 /** One option as it was given, by its long name without dashes, with its

@@ -52,7 +52,8 @@ Exit status
      option given twice or with a mode it does not go with, a number with no
      dialable character, an output name the renderer cannot write
   3  the state file or the --config file cannot be read or is not a saved
-     state, an input is no regular file or passes its size limit; --evaluate:
+     state, --preset names no preset or a file that is none, an input is no
+     regular file or passes its size limit; --evaluate:
      no manifest, or one this renderer cannot read (the message names the row
      and the field); --compare: results.json that cannot be read or are of
      another suite (the message names the file and the field)

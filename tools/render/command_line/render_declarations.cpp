@@ -7,6 +7,7 @@
 #include "option_values.h"
 #include "parameters.h"
 #include "programs/factory_programs.h"
+#include "programs/preset_folder.h"
 #include "sequencer/patterns.h"
 #include "telephony/codec_names.h"
 #include "telephony/levels.h"
@@ -82,6 +83,15 @@ namespace
             && value.trim().getIntValue() < kNumPrograms)
             return void (v.render.program = juce::String (value.trim().getIntValue()));
         usageError (option + " " + value + " is not one of " + juce::String (programNames()));
+    }
+
+    void readPreset (CommandLineValues& v, const juce::String& option, const juce::String& value)
+    {
+        if (presets::isPresetPath (value))
+            return void (v.render.preset = PresetRequest { value, fileArgument (value), false });
+        if (presets::sanitisedName (value).isEmpty())
+            usageError (option + " needs the name of one of your presets, or a preset file, not \"" + shownText (value) + "\"");
+        v.render.preset = PresetRequest { value, presets::Folder().fileFor (value), true };
     }
 
     /** A level in dBm0; whether it is above full scale depends on --dbm0-full-scale, which is read with the rest. */
@@ -164,6 +174,12 @@ void declareSoundLevelsAndLine (OptionDeclarations& declare)
 {
     declare.group ("The sound");
     declare.value ("--program", "NAME|N", "a factory program: " + programNames(), readProgram);
+    declare.value ("--preset", "NAME|FILE",
+                   "one of your presets, by the name the plug-in's preset menu shows (the file NAME.json in $XDG_DATA_HOME/velatone/presets, "
+                   "~/.local/share/velatone/presets without it), or a preset file, which a value holding a \"/\" or ending in .json names. "
+                   "It sets every value a factory program sets, and more, so it cannot go with --program. What the file holds that "
+                   "this renderer cannot use is skipped and reported on standard error",
+                   readPreset, OptionTakes::preset);
     declare.value ("--mode", "MODE",
                    choiceHelp (params::toneMode) + "; spec is ITU timing: tones of at least 40 ms, each followed by at least 40 ms of silence",
                    choiceParameter (params::toneMode, false));
@@ -174,7 +190,7 @@ void declareSoundLevelsAndLine (OptionDeclarations& declare)
     declare.value ("--region", "NAME", "whose tones: " + choiceHelp (params::toneRegion), choiceParameter (params::toneRegion, false));
     declare.repeating ("--set", "ID=VALUE",
                        "any parameter by its ID, in its own units; a switch takes on/off, a choice its name or index. Repeatable; applied after "
-                       "--program and the options above, so it can change their values.",
+                       "--program, --preset and the options above, so it can change their values.",
                        [] (CommandLineValues& v, const juce::String& option, const juce::String& value)
                        {
                            if (! value.containsChar ('='))

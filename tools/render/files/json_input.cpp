@@ -1,93 +1,21 @@
 #include "json_input.h"
 
 #include "render_options.h"
-#include "state_reader.h"
-
-#include <limits>
-#include <utility>
 
 namespace velatone::render
 {
-namespace
-{
-    /** The first thing in `text` that JUCE's parser must not be given, or nothing. */
-    std::optional<juce::String> shapeProblem (std::string_view text)
-    {
-        int depth = 0, line = 1, digits = 0;
-        bool inString = false, escaping = false, ended = false, inExponent = false;
-        unsigned char before = 0, twoBefore = 0; // outside strings
-        const auto at = [&line] (const juce::String& problem)
-        { return "line " + juce::String (line) + " " + problem; };
-
-        for (const auto byte : text)
-        {
-            const auto c = (unsigned char) byte;
-            if (c == '\n')
-                ++line;
-            if (c < 0x20 && (inString || (c != '\n' && c != '\r' && c != '\t')))
-                return at ("holds a control character (" + juce::String::toHexString ((int) c).paddedLeft ('0', 2) + "), which JSON writes as an escape");
-
-            if (inString)
-            {
-                if (escaping)
-                    escaping = false;
-                else if (c == '\\')
-                    escaping = true;
-                else if (c == '"')
-                    inString = false;
-                continue;
-            }
-
-            if (juce::CharacterFunctions::isDigit ((char) c))
-            {
-                if (digits++ == 0)
-                    inExponent = before == 'e' || before == 'E' || ((before == '+' || before == '-') && (twoBefore == 'e' || twoBefore == 'E'));
-                if (inExponent && digits > kMaxJsonExponentDigits)
-                    return at ("has a number whose exponent has more than " + juce::String (kMaxJsonExponentDigits) + " digits");
-                if (digits > kMaxJsonIntegerDigits)
-                    return at ("has a number of more than " + juce::String (kMaxJsonIntegerDigits) + " digits");
-            }
-            else
-            {
-                digits = 0;
-            }
-            twoBefore = std::exchange (before, c);
-            if (ended && c != ' ' && c != '\n' && c != '\r' && c != '\t')
-                return at ("goes on after the end of the JSON text");
-
-            switch (c)
-            {
-                case '"': inString = true; break;
-                case '\'': return at ("has a ' outside a string (JSON quotes its strings with \")");
-                case '[':
-                case '{':
-                    if (++depth > kMaxJsonNesting)
-                        return at ("nests arrays and objects deeper than the limit of " + juce::String (kMaxJsonNesting) + " levels");
-                    break;
-                case ']':
-                case '}':
-                    // A stray closing bracket is left to the parser to report.
-                    ended = --depth == 0;
-                    break;
-                default: break;
-            }
-        }
-        return std::nullopt;
-    }
-} // namespace
-
 juce::var parseJsonInput (std::string_view text, const juce::String& what)
 {
-    if (text.size() > (size_t) std::numeric_limits<int>::max())
-        throw RenderError (exitInput, what + " is larger than the 2 GiB that JUCE's strings hold");
-    if (! state::isValidUtf8 (text.data(), text.size()))
-        throw RenderError (exitInput, what + " is not UTF-8 text");
-    if (const auto problem = shapeProblem (text))
-        throw RenderError (exitInput, what + " is not JSON that the renderer reads: " + *problem);
-
-    juce::var root;
-    if (const auto parsed = juce::JSON::parse (juce::String::fromUTF8 (text.data(), (int) text.size()), root); parsed.failed())
-        throw RenderError (exitInput, what + " is not JSON: " + parsed.getErrorMessage());
-    return root;
+    using Fault = state::JsonReading::Fault;
+    auto reading = state::parseJsonText (text);
+    switch (reading.fault)
+    {
+        case Fault::none: return std::move (reading.value);
+        case Fault::tooLarge: throw RenderError (exitInput, what + " is larger than the 2 GiB that JUCE's strings hold");
+        case Fault::notUtf8: throw RenderError (exitInput, what + " is not UTF-8 text");
+        case Fault::shape: throw RenderError (exitInput, what + " is not JSON that the renderer reads: " + reading.detail);
+        case Fault::syntax: break;
+    }
+    throw RenderError (exitInput, what + " is not JSON: " + reading.detail);
 }
 } // namespace velatone::render
