@@ -16,7 +16,7 @@ namespace
     struct Segment
     {
         int key = -1;
-        double start = 0.0, end = 0.0; // samples
+        receiver::ToneSpan span; // samples
     };
 
     struct Measured
@@ -39,6 +39,23 @@ namespace
         return copy.data();
     }
 
+    /** The span's tones measured over all of it; when a frequency or the twist
+        fails there and a dip runs through it, over its longest steady part
+        instead, as a receiver that parted the tone at the dip would. */
+    DetectedTone measure (const float* samples, size_t numSamples, double sampleRate, int key, const receiver::ToneSpan& span,
+                          const ReceiverLimits& limits)
+    {
+        auto tone = receiver::measureTone (samples, numSamples, sampleRate, key, span.start, span.end, limits);
+        if (tone.rejection.empty() || ! (span.steadyEnd - span.steadyStart < span.end - span.start))
+            return tone;
+        auto steady = receiver::measureTone (samples, numSamples, sampleRate, key, span.steadyStart, span.steadyEnd, limits);
+        if (! steady.rejection.empty())
+            return tone;
+        steady.startMs = tone.startMs;
+        steady.toneMs = tone.toneMs;
+        return steady;
+    }
+
     /** Each stretch's key looked at closely: where its tones begin and end. */
     std::vector<Segment> findSegments (const float* samples, size_t numSamples, double sampleRate, const std::vector<receiver::KeyStretch>& stretches)
     {
@@ -57,10 +74,10 @@ namespace
                                                         grid.frameAt (heardTo + reach), grid.frameAt (heardFrom), grid.frameAt (heardTo));
             for (const auto& span : spans)
                 if (span.end - span.start >= (double) grid.hop) // shorter is a flicker at an edge, too short to measure
-                    segments.push_back ({ s.key, span.start, span.end });
+                    segments.push_back ({ s.key, span });
         }
         std::sort (segments.begin(), segments.end(), [] (const Segment& a, const Segment& b)
-                   { return a.start < b.start || (! (b.start < a.start) && a.key < b.key); });
+                   { return a.span.start < b.span.start || (! (b.span.start < a.span.start) && a.key < b.key); });
         return segments;
     }
 } // namespace
@@ -96,9 +113,9 @@ DetectionResult detectDtmf (const float* samples, size_t numSamples, double samp
     std::vector<Measured> heard;
     for (const auto& s : segments)
     {
-        if (! heard.empty() && heard.back().segment.key == s.key && s.start < heard.back().segment.end)
+        if (! heard.empty() && heard.back().segment.key == s.key && s.span.start < heard.back().segment.span.end)
             continue; // the same tone found from two stretches
-        auto tone = receiver::measureTone (x, numSamples, sampleRate, s.key, s.start, s.end, limits);
+        auto tone = measure (x, numSamples, sampleRate, s.key, s.span, limits);
         if (! tone.rejection.empty())
             result.rejected.push_back (tone);
         else
@@ -110,7 +127,7 @@ DetectionResult detectDtmf (const float* samples, size_t numSamples, double samp
     std::vector<Measured> tones;
     for (const auto& h : heard)
     {
-        if (! tones.empty() && tones.back().segment.key == h.segment.key && h.segment.start - tones.back().segment.end < minPause)
+        if (! tones.empty() && tones.back().segment.key == h.segment.key && h.segment.span.start - tones.back().segment.span.end < minPause)
         {
             auto& joined = tones.back();
             if (h.tone.toneMs > joined.tone.toneMs)
@@ -119,8 +136,8 @@ DetectionResult detectDtmf (const float* samples, size_t numSamples, double samp
                 joined.tone = h.tone;
                 joined.tone.startMs = startMs;
             }
-            joined.segment.end = h.segment.end;
-            joined.tone.toneMs = (joined.segment.end - joined.segment.start) / sampleRate * 1000.0;
+            joined.segment.span.end = h.segment.span.end;
+            joined.tone.toneMs = (joined.segment.span.end - joined.segment.span.start) / sampleRate * 1000.0;
             continue;
         }
         tones.push_back (h);
@@ -132,14 +149,14 @@ DetectionResult detectDtmf (const float* samples, size_t numSamples, double samp
     {
         // Speech that passes for a key is judged as a whole, once its pieces are joined.
         char reason[128] = {};
-        if (const auto talkOff = receiver::talkOffRejection (x, numSamples, sampleRate, t.segment.key, { t.segment.start, t.segment.end }, t.tone, limits);
+        if (const auto talkOff = receiver::talkOffRejection (x, numSamples, sampleRate, t.segment.key, t.segment.span, t.tone, limits);
             ! talkOff.empty())
             std::snprintf (reason, sizeof (reason), "%s", talkOff.c_str());
         else if (t.tone.toneMs < profile.minToneMs)
             std::snprintf (reason, sizeof (reason), "tone %.1f ms is shorter than %g ms", t.tone.toneMs, profile.minToneMs);
-        else if (lastDigitEnd && t.segment.start - *lastDigitEnd < minPause)
+        else if (lastDigitEnd && t.segment.span.start - *lastDigitEnd < minPause)
             std::snprintf (reason, sizeof (reason), "pause %.1f ms before it is shorter than %g ms",
-                           (t.segment.start - *lastDigitEnd) / sampleRate * 1000.0, profile.minPauseMs);
+                           (t.segment.span.start - *lastDigitEnd) / sampleRate * 1000.0, profile.minPauseMs);
 
         t.tone.rejection = reason;
         if (! t.tone.rejection.empty())
@@ -148,8 +165,8 @@ DetectionResult detectDtmf (const float* samples, size_t numSamples, double samp
             continue;
         }
         result.digits.push_back (t.tone);
-        digitEnds.push_back (t.segment.end);
-        lastDigitEnd = t.segment.end;
+        digitEnds.push_back (t.segment.span.end);
+        lastDigitEnd = t.segment.span.end;
     }
 
     for (size_t i = 0; i < result.digits.size(); ++i)

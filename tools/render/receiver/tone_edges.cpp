@@ -189,34 +189,47 @@ std::vector<ToneSpan> findToneSpans (const float* samples, size_t numSamples, do
         return ((double) before + (kEdgeLevel - p0) / (p1 - p0)) * hop;
     };
 
+    // The stretches at half the peak or more, each with the lowest presence
+    // in the dip before it.
+    struct Steady
+    {
+        double start, end, dipBefore;
+    };
+    std::vector<Steady> steadies;
     std::optional<double> start;
-    auto lowestSinceLastSpan = 0.0;
+    auto lowest = 0.0;
     for (auto f = fromFrame; f <= toFrame; ++f)
     {
         const auto p = presence (f);
         const auto on = p >= kEdgeLevel;
         if (on && ! start)
-        {
-            if (! spans.empty() && lowestSinceLastSpan > kDipLevel)
-            {
-                start = spans.back().start;
-                spans.pop_back();
-            }
-            else
-            {
-                start = f == fromFrame ? (double) f * hop : crossing (f - 1);
-            }
-        }
+            start = f == fromFrame ? (double) f * hop : crossing (f - 1);
         if (! on && start)
         {
-            spans.push_back ({ *start, crossing (f - 1) });
+            steadies.push_back ({ *start, crossing (f - 1), lowest });
             start.reset();
-            lowestSinceLastSpan = p;
+            lowest = p;
         }
-        lowestSinceLastSpan = std::min (lowestSinceLastSpan, p);
+        lowest = std::min (lowest, p);
     }
     if (start)
-        spans.push_back ({ *start, (double) toFrame * hop });
+        steadies.push_back ({ *start, (double) toFrame * hop, lowest });
+
+    for (size_t i = 0; i < steadies.size(); ++i)
+    {
+        const auto& steady = steadies[i];
+        if (i > 0 && steady.dipBefore > kDipLevel)
+        {
+            auto& span = spans.back();
+            span.end = steady.end;
+            if (steady.end - steady.start > span.steadyEnd - span.steadyStart)
+                span.steadyStart = steady.start, span.steadyEnd = steady.end;
+        }
+        else
+        {
+            spans.push_back ({ steady.start, steady.end, steady.start, steady.end });
+        }
+    }
     return spans;
 }
 } // namespace velatone::render::receiver

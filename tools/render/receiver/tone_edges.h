@@ -28,6 +28,9 @@ struct FrameGrid
 struct ToneSpan
 {
     double start = 0.0, end = 0.0;
+    // Its longest part that never dips under half the peak: all of it, unless
+    // a shallow dip (a codec's wobble, a short break) runs through it.
+    double steadyStart = 0.0, steadyEnd = 0.0;
 };
 
 /** The spans of key `key` over frames [fromFrame, toFrame]; the peak level is
