@@ -1,8 +1,8 @@
 #pragma once
 
 // The receiver's first look at a recording: the eight tones' levels over short
-// blocks that do not overlap, and the blocks where one key's pair stands clear
-// of everything else. Only around those does the receiver look closely.
+// blocks that do not overlap, and the blocks where one key's pair stands out
+// from the rest. Only around those does the receiver look closely.
 
 #include "dtmf_detector.h"
 #include "goertzel.h"

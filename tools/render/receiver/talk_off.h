@@ -1,9 +1,9 @@
 #pragma once
 
 // What tells a key from speech or music that happens to hold a tone near each
-// of its frequencies: a voice is harmonic and never steady for long, a key's
-// two tones are neither related nor wavering, and they carry nearly all the
-// power on the line while they sound.
+// of its frequencies: a voice's partials are harmonics of one pitch, and its
+// power spreads over many of them; a key's two tones are unrelated, and carry
+// nearly all the power on the line for as long as they sound.
 
 #include "dtmf_detector.h"
 #include "tone_edges.h"
