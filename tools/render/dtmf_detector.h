@@ -1,8 +1,10 @@
 #pragma once
 
 // A DTMF receiver of the renderer's own, independent of the synthesiser: it
-// knows the standard frequency pairs and the usual acceptance rules, and reports
-// what a telephone exchange would make of a recording.
+// knows the standard frequency pairs and the usual acceptance rules, tells a
+// key from speech or music that passes for one, and reports what a telephone
+// exchange would make of a recording. It reads a recording in short blocks
+// first, and closely only around the blocks that heard a key (receiver/).
 
 #include <array>
 #include <cstddef>

@@ -51,20 +51,10 @@ namespace
     {
     public:
         OwnReceiver (const SuiteLimits& suiteLimits, const CancelFlag* stop)
-            : cancel (stop)
+            : profile (ownReceiverSettings (suiteLimits).profile)
+            , limits (ownReceiverSettings (suiteLimits).limits)
+            , cancel (stop)
         {
-            const auto suite = toneLimitsFor (suiteLimits);
-            const auto& tone = suite.property (properties::toneMs);
-            const auto& pause = suite.property (properties::pauseMs);
-            profile = { "suite", tone.decisionBelow(), pause.decisionBelow() };
-
-            const auto& low = suite.property (properties::offsetLow);
-            const auto& high = suite.property (properties::offsetHigh);
-            limits.frequencyTolerancePct = std::min (low.decisionAbove(), high.decisionAbove());
-            limits.frequencyToleranceHz = 0.0;
-            limits.maxTwistDb = suite.property (properties::twist).decisionAbove();
-            limits.minTwistDb = suite.property (properties::twist).decisionBelow();
-            limits.minToneLevelDb = suite.property (properties::level).decisionBelow() - telephony::kFullScaleSineDbm0;
         }
 
         juce::String description() const override
@@ -217,6 +207,23 @@ namespace
         ProgramLimits limits;
     };
 } // namespace
+
+OwnReceiverSettings ownReceiverSettings (const SuiteLimits& suiteLimits)
+{
+    const auto suite = toneLimitsFor (suiteLimits);
+    const auto& tone = suite.property (properties::toneMs);
+    const auto& pause = suite.property (properties::pauseMs);
+    OwnReceiverSettings own { { "suite", tone.decisionBelow(), pause.decisionBelow() }, {} };
+
+    const auto& low = suite.property (properties::offsetLow);
+    const auto& high = suite.property (properties::offsetHigh);
+    own.limits.frequencyTolerancePct = std::min (low.decisionAbove(), high.decisionAbove());
+    own.limits.frequencyToleranceHz = 0.0;
+    own.limits.maxTwistDb = suite.property (properties::twist).decisionAbove();
+    own.limits.minTwistDb = suite.property (properties::twist).decisionBelow();
+    own.limits.minToneLevelDb = suite.property (properties::level).decisionBelow() - telephony::kFullScaleSineDbm0;
+    return own;
+}
 
 juce::StringArray splitCommandLine (const juce::String& command)
 {

@@ -3,6 +3,7 @@
 // The DTMF receivers a suite can be run through: the renderer's own, spandsp's,
 // each set up to the suite's limits, or any program of the user's.
 
+#include "dtmf_detector.h"
 #include "receiver_process.h"
 #include "suite_limits.h"
 
@@ -31,6 +32,16 @@ public:
     /** Listens to one audio file. Safe to call from several threads at once. */
     virtual Hearing hear (const juce::File& audioFile) const = 0;
 };
+
+/** The renderer's own receiver as a suite's limits set it up: each limit at
+    its decision point, halfway between the suite's accept and reject limits. */
+struct OwnReceiverSettings
+{
+    ReceiverProfile profile;
+    ReceiverLimits limits;
+};
+
+OwnReceiverSettings ownReceiverSettings (const SuiteLimits& suiteLimits);
 
 /** The receiver named by `spec`: "own", "spandsp", or "cmd:COMMAND", a
     program run with the file's path as its last argument, with no shell in

@@ -1,0 +1,92 @@
+#include "goertzel.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+namespace velatone::render::receiver
+{
+namespace
+{
+    double coefficient (double hz, double sampleRate) { return 2.0 * std::cos (2.0 * std::numbers::pi * hz / sampleRate); }
+
+    /** A filter's amplitude from its last two states, for a sine weighted by `gain` in all. */
+    double amplitude (double s1, double s2, double coeff, double gain)
+    {
+        const auto power = std::max (0.0, s1 * s1 + s2 * s2 - coeff * s1 * s2);
+        return 2.0 * std::sqrt (power) / gain;
+    }
+
+    // Frequencies scanned at once: enough independent filters to keep the
+    // processor busy, few enough for their states to stay in registers.
+    constexpr size_t kScanLanes = 12;
+} // namespace
+
+ToneBank::ToneBank (const std::array<double, kBankSize>& hz, double sampleRate)
+{
+    for (size_t t = 0; t < kBankSize; ++t)
+        coefficients[t] = coefficient (hz[t], sampleRate);
+}
+
+BlockLevels ToneBank::levels (const float* samples, size_t length) const
+{
+    std::array<double, kBankSize> s1 {}, s2 {};
+    double energy = 0.0;
+    for (size_t i = 0; i < length; ++i)
+    {
+        const auto x = (double) samples[i];
+        energy += x * x;
+        // (x - s2) does not wait for the previous sample's product.
+        for (size_t t = 0; t < kBankSize; ++t)
+        {
+            const auto s0 = (x - s2[t]) + coefficients[t] * s1[t];
+            s2[t] = s1[t];
+            s1[t] = s0;
+        }
+    }
+
+    BlockLevels levels;
+    if (length == 0)
+        return levels;
+    for (size_t t = 0; t < kBankSize; ++t)
+        levels.amplitude[t] = amplitude (s1[t], s2[t], coefficients[t], (double) length);
+    levels.meanSquare = energy / (double) length;
+    return levels;
+}
+
+WindowedSamples::WindowedSamples (const float* samples, std::span<const float> window, double rate)
+    : weighted (window.size())
+    , sampleRate (rate)
+{
+    // Each product is rounded to a float, as a tone's measurement always was.
+    for (size_t i = 0; i < window.size(); ++i)
+    {
+        weighted[i] = samples[i] * window[i];
+        windowSum += window[i];
+    }
+}
+
+std::vector<double> WindowedSamples::amplitudes (std::span<const double> hz) const
+{
+    std::vector<double> out (hz.size());
+    for (size_t first = 0; first < hz.size(); first += kScanLanes)
+    {
+        const auto lanes = std::min (kScanLanes, hz.size() - first);
+        std::array<double, kScanLanes> coeff {}, s1 {}, s2 {};
+        for (size_t l = 0; l < lanes; ++l)
+            coeff[l] = coefficient (hz[first + l], sampleRate);
+        for (const auto w : weighted)
+        {
+            for (size_t l = 0; l < kScanLanes; ++l)
+            {
+                const auto s0 = ((double) w - s2[l]) + coeff[l] * s1[l];
+                s2[l] = s1[l];
+                s1[l] = s0;
+            }
+        }
+        for (size_t l = 0; l < lanes; ++l)
+            out[first + l] = amplitude (s1[l], s2[l], coeff[l], windowSum);
+    }
+    return out;
+}
+} // namespace velatone::render::receiver
