@@ -65,6 +65,8 @@ namespace
             { "lineTone", "Line Tone", K::Choice, 0, 3, 1, 0, { "Dial", "Ringback", "Busy", "Reorder" }, 3 },
             { "toneRegion", "Region", K::Choice, 0, 2, 1, 0, { "North America", "United Kingdom", "Europe" }, 3 },
             { "lineCodec", "Codec", K::Choice, 0, 4, 1, 0, { "Off", "\xce\xbc-law", "A-law", "G.726", "GSM" }, 3 },
+            { "signalling", "Signalling", K::Choice, 0, 5, 1, 0, { "DTMF", "MF R1", "R2 Forward", "R2 Backward", "SS5", "Pulse" }, 4 },
+            { "pulseRate", "Pulse Rate", K::Choice, 0, 1, 1, 0, { "10 pps", "20 pps" }, 4 },
         };
         return rows;
     }
