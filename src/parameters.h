@@ -98,7 +98,8 @@ namespace labels
     inline constexpr std::array<const char*, 3> toneMode { "Hold", "OneShot", "Spec" };
     inline constexpr std::array<const char*, 2> arpRetrigMode { "None", "KeyDown" };
     inline constexpr std::array<const char*, 4> programSelect { "0", "1", "2", "3" };
-    inline constexpr std::array<const char*, 4> lineTone { "Dial", "Ringback", "Busy", "Reorder" };
+    // In the order of dsp::LineTone.
+    inline constexpr std::array<const char*, 8> lineTone { "Dial", "Ringback", "Busy", "Reorder", "Fax Calling", "Fax Answer", "Modem Answer", "2600 Hz" };
     inline constexpr std::array<const char*, 3> toneRegion { "North America", "United Kingdom", "Europe" };
     // UTF-8, in the order of telephony::Codec.
     inline constexpr std::array<const char*, 5> lineCodec { "Off", "\xce\xbc-law", "A-law", "G.726", "GSM" };
@@ -108,6 +109,8 @@ namespace labels
     // The signalling table's own order.
     inline constexpr auto signalling = detail::namesOf (velatone::signalling::kSystems);
     inline constexpr std::array<const char*, 2> pulseRate { "10 pps", "20 pps" };
+    static_assert (lineTone.size() == dsp::kNumLineTones);
+    static_assert (pulseRate.size() == signalling::kPulsesPerSecond.size());
 } // namespace labels
 
 namespace detail

@@ -12,6 +12,7 @@
 #include <memory>
 #include <mutex>
 #include <stdexcept>
+#include <utility>
 
 namespace velatone::telephony
 {
@@ -104,6 +105,23 @@ namespace
         return heard;
     }
 
+    constexpr std::array<std::pair<ConnectTone, int>, 6> kConnectCodes { {
+        { ConnectTone::none, MODEM_CONNECT_TONES_NONE },
+        { ConnectTone::faxCalling, MODEM_CONNECT_TONES_FAX_CNG },
+        { ConnectTone::answer, MODEM_CONNECT_TONES_ANS },
+        { ConnectTone::answerReversing, MODEM_CONNECT_TONES_ANS_PR },
+        { ConnectTone::answerModulated, MODEM_CONNECT_TONES_ANSAM },
+        { ConnectTone::answerModulatedReversing, MODEM_CONNECT_TONES_ANSAM_PR },
+    } };
+
+    int codeOf (ConnectTone tone)
+    {
+        for (const auto& [t, code] : kConnectCodes)
+            if (t == tone)
+                return code;
+        return MODEM_CONNECT_TONES_NONE;
+    }
+
     struct ConnectReports
     {
         std::vector<HeardConnectTone> heard;
@@ -113,8 +131,14 @@ namespace
     void reportConnectTone (void* user, int code, int, int)
     {
         auto* reports = static_cast<ConnectReports*> (user);
-        if (code != MODEM_CONNECT_TONES_NONE)
-            reports->heard.push_back ({ code, (double) reports->offset / kLineSampleRate });
+        if (code == MODEM_CONNECT_TONES_NONE)
+            return;
+        // A code this list does not name (a fax preamble, Bell's answer tone) reads as none.
+        auto tone = ConnectTone::none;
+        for (const auto& [t, c] : kConnectCodes)
+            if (c == code)
+                tone = t;
+        reports->heard.push_back ({ tone, (double) reports->offset / kLineSampleRate });
     }
 } // namespace
 
@@ -127,8 +151,14 @@ std::string decodeMf (MfCode code, const float* samples, int numSamples, double 
     return decodeR2 (code == MfCode::r2Forward, pcm);
 }
 
-std::vector<HeardConnectTone> detectConnectTones (int toneType, const float* samples, int numSamples, double sampleRate)
+std::string nameOf (ConnectTone tone)
 {
+    return modem_connect_tone_to_str (codeOf (tone));
+}
+
+std::vector<HeardConnectTone> detectConnectTones (ConnectTone listenFor, const float* samples, int numSamples, double sampleRate)
+{
+    const auto toneType = codeOf (listenFor);
     const auto pcm = linePcm (samples, numSamples, sampleRate);
     prepareSharedTables();
     ConnectReports reports;

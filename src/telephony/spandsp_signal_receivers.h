@@ -26,16 +26,29 @@ enum class MfCode
     blocks to count here, as R2 receivers' recognition times require). */
 std::string decodeMf (MfCode code, const float* samples, int numSamples, double sampleRate);
 
-/** One of spandsp's modem connect tones (modem_connect_tones.h's
-    MODEM_CONNECT_TONES_... codes) as the detector reported it. */
+/** The modem connect tones spandsp's detector tells apart (its
+    MODEM_CONNECT_TONES_... codes, by name). */
+enum class ConnectTone
+{
+    none,
+    faxCalling,               // CNG: 1100 Hz, 0.5 s on, 3 s off
+    answer,                   // ANS (and a fax's CED): 2100 Hz
+    answerReversing,          // ANS with phase reversals
+    answerModulated,          // ANSam: ANS with 15 Hz amplitude modulation
+    answerModulatedReversing, // ANSam with phase reversals
+};
+
+/** spandsp's own name of the tone, for messages. */
+std::string nameOf (ConnectTone tone);
+
+/** One tone as the detector reported it. */
 struct HeardConnectTone
 {
-    int tone = 0;
+    ConnectTone tone = ConnectTone::none;
     double seconds = 0.0; // where in the audio it was reported
 };
 
-/** What spandsp's modem connect tone detector, set to listen for `toneType`
-    (MODEM_CONNECT_TONES_FAX_CNG, ..._ANS, ..._ANSAM_PR and so on), reported,
-    in order, tone ends (MODEM_CONNECT_TONES_NONE) left out. */
-std::vector<HeardConnectTone> detectConnectTones (int toneType, const float* samples, int numSamples, double sampleRate);
+/** What spandsp's modem connect tone detector, set to listen for `listenFor`,
+    reported, in order, the tones' ends left out. */
+std::vector<HeardConnectTone> detectConnectTones (ConnectTone listenFor, const float* samples, int numSamples, double sampleRate);
 } // namespace velatone::telephony

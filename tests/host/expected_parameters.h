@@ -54,7 +54,7 @@ inline constexpr std::array<ExpectedParameter, 40> kExpected { {
     { "twistDb", "Twist", -12.0f, 12.0f, 0.0f, nullptr },
     { "rowOffsetPct", "Row Offset", -5.0f, 5.0f, 0.0f, nullptr },
     { "columnOffsetPct", "Column Offset", -5.0f, 5.0f, 0.0f, nullptr },
-    { "lineTone", "Line Tone", 0.0f, 3.0f, 0.0f, "Dial" },
+    { "lineTone", "Line Tone", 0.0f, 7.0f, 0.0f, "Dial" },
     { "toneRegion", "Region", 0.0f, 2.0f, 0.0f, "North America" },
     { "lineCodec", "Codec", 0.0f, 4.0f, 0.0f, "Off" },
     { "signalling", "Signalling", 0.0f, 5.0f, 0.0f, "DTMF" },
