@@ -23,8 +23,6 @@ namespace
     constexpr double kMakeRing = 0.45;
     constexpr double kThumpShare = 0.55;
     constexpr double kRingShare = 0.6;
-    // The last edge's click has died away 40 dB down by then.
-    constexpr double kTailMs = 30.0;
 
     struct Coefficients
     {

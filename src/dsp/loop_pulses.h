@@ -22,6 +22,9 @@ namespace velatone::dsp
 class LoopPulses
 {
 public:
+    /** How long the last edge's click sounds on after the train: by then it has died away 40 dB down. */
+    static constexpr double kTailMs = 30.0;
+
     /** The peak of a break's click at full level, before the caller's gain. */
     static constexpr float kBreakPeak = 0.9f;
 

@@ -89,6 +89,9 @@ struct SystemTable
     const char* optionName; // the renderer's --signalling value
     float specGapMs;        // the Spec mode's silence after each signal (pulses: the inter-digit pause)
     std::array<Signal, kNumKeys> keys;
+    // Letters a number may use for its signals beside the keypad's characters,
+    // each followed by the keypad character it stands for ("K*S#": K for *, S for #).
+    const char* numberAliases = "";
 };
 
 /** The keypad's characters, by key index: what the number's characters name in every system. */
@@ -194,9 +197,11 @@ inline constexpr std::array<SystemTable, kNumSystems> kSystems { {
           detail::mfR1 ("0", 3, 4, '0'),
           detail::mfR1 ("ST", 4, 5, '#'),
           {},
-      } } },
-    { "R2 Forward", "r2-forward", 150.0f, detail::r2Keys (detail::kR2ForwardHz) },
-    { "R2 Backward", "r2-backward", 150.0f, detail::r2Keys (detail::kR2BackwardHz) },
+      } },
+      "K*S#" },
+    // Signals 11 to 15 as spandsp writes them, B to F: E and F stand for * and #.
+    { "R2 Forward", "r2-forward", 150.0f, detail::r2Keys (detail::kR2ForwardHz), "E*F#" },
+    { "R2 Backward", "r2-backward", 150.0f, detail::r2Keys (detail::kR2BackwardHz), "E*F#" },
     { "SS5",
       "ss5",
       55.0f,
@@ -219,7 +224,8 @@ inline constexpr std::array<SystemTable, kNumSystems> kSystems { {
           detail::ss5 ("0", 3, 4, '0'),
           detail::ss5 ("ST", 4, 5, '#'),
           { "2400+2600", detail::kSs5F1Hz, detail::kSs5F2Hz, 0, { 125.0f, true }, detail::kSs5LineLevel, '\0' },
-      } } },
+      } },
+      "K*S#" },
     { "Pulse",
       "pulse",
       0.0f, // the inter-digit pause of kPulseDialling
@@ -249,6 +255,17 @@ constexpr const SystemTable& tableOf (System system) noexcept { return kSystems[
 constexpr const Signal& signalOf (System system, int keyIndex) noexcept
 {
     return keyIndex >= 0 && keyIndex < kNumKeys ? tableOf (system).keys[(size_t) keyIndex] : detail::kNoSignal;
+}
+
+/** The keypad character that `c` stands for in a number of `system`: an alias
+    replaced, anything else as it is. */
+constexpr char keypadCharacterOf (System system, char c) noexcept
+{
+    const auto upper = c >= 'a' && c <= 'z' ? (char) (c - 'a' + 'A') : c;
+    for (const auto* a = tableOf (system).numberAliases; a[0] != '\0' && a[1] != '\0'; a += 2)
+        if (a[0] == upper)
+            return a[1];
+    return c;
 }
 
 /** The key whose keypad character is `c` (either case), or -1. */
