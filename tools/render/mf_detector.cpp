@@ -120,7 +120,7 @@ SignalDetection detectToneSignals (signalling::System system, const float* sampl
     // A Hann window centred on a tone's edge holds half of its weight in the
     // tone: each edge is where the signal's weaker tone passes half its peak,
     // between the centres of two windows.
-    const auto edgeOf = [&] (int key, size_t inside, bool rising, double peak)
+    const auto edgeOf = [&] (int key, size_t inside, bool rising, double peak) -> double
     {
         const auto& signal = signalling::signalOf (system, key);
         const auto indexOf = [&] (double hz)
@@ -130,19 +130,25 @@ SignalDetection detectToneSignals (signalling::System system, const float* sampl
         { return std::min (frameAmplitudes[f][lowIndex], frameAmplitudes[f][highIndex]); };
         const auto centre = [&] (size_t f)
         { return (double) f * hop + window / 2.0; };
+        // From the run's first (or last) window at half the peak, out to the
+        // last window that still is: the run may start where the window first
+        // caught the tone, or after a neighbour's tail kept it from counting.
         auto f = inside;
+        while (level (f) < 0.5 * peak && (rising ? f + 1 < frames.size() : f > 0))
+            f = rising ? f + 1 : f - 1;
         while (rising ? f > 0 && level (f - 1) >= 0.5 * peak : f + 1 < frames.size() && level (f + 1) >= 0.5 * peak)
             f = rising ? f - 1 : f + 1;
         const auto outside = rising ? (f > 0 ? f - 1 : f) : (f + 1 < frames.size() ? f + 1 : f);
+        // A tone that sounds at the audio's very edge began (or ends) there.
         if (outside == f)
-            return centre (f);
+            return rising ? 0.0 : (double) numSamples;
         const auto share = (level (f) - 0.5 * peak) / std::max (level (f) - level (outside), 1.0e-12);
         return centre (f) + (rising ? -share : share) * hop;
     };
 
-    // Runs of one key, bridged over pauses too short to end a signal.
-    const auto minRun = std::max (1, (int) std::lround ((limits.minToneMs - kWindowMs) / kHopMs) + 1);
-    const auto maxBridge = std::max (0, (int) std::lround (limits.minPauseMs / kHopMs) - 1);
+    // Runs of one key, bridged over pauses too short to end a signal: a
+    // pause of the shortest length leaves this many windows wholly in it.
+    const auto maxBridge = std::max (1, (int) std::lround ((limits.minPauseMs - kWindowMs) / kHopMs) + 1);
     for (size_t i = 0; i < frames.size();)
     {
         if (frames[i].key < 0)
@@ -166,11 +172,11 @@ SignalDetection detectToneSignals (signalling::System system, const float* sampl
                 break;
             }
         }
-        if ((int) (end - i) >= minRun)
+        const auto& signal = signalling::signalOf (system, key);
+        const auto peak = signal.isPair() ? std::min (peakLow, peakHigh) : peakLow;
+        const auto start = edgeOf (key, i, true, peak), stop = edgeOf (key, end - 1, false, peak);
+        if (msOf (stop - start) >= limits.minToneMs)
         {
-            const auto& signal = signalling::signalOf (system, key);
-            const auto peak = signal.isPair() ? std::min (peakLow, peakHigh) : peakLow;
-            const auto start = edgeOf (key, i, true, peak), stop = edgeOf (key, end - 1, false, peak);
             HeardSignal heard;
             heard.key = signalling::kKeyCharacters[(size_t) key];
             heard.startMs = msOf (start);
@@ -180,7 +186,7 @@ SignalDetection detectToneSignals (signalling::System system, const float* sampl
             auto sumLow = 0.0, sumHigh = 0.0;
             auto inside = 0;
             for (auto f = i; f < end; ++f)
-                if (frames[f].key == key && std::min (frames[f].low, frames[f].high) >= 0.9 * peak)
+                if (frames[f].key == key && (double) f * hop >= start && (double) f * hop + window <= stop)
                 {
                     sumLow += frames[f].low;
                     sumHigh += frames[f].high;
