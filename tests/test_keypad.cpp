@@ -238,7 +238,9 @@ TEST_F (KeypadTest, KeypadPanelShowsTheLabelsOfTheChosenSystem)
         setPlainValue (params::signalling, (float) c.system);
         panel.refresh();
         for (int i = 0; i < 16; ++i)
+        {
             EXPECT_EQ (panel.key (i).getButtonText(), juce::String::fromUTF8 (c.labels[(size_t) i])) << i;
+        }
         EXPECT_EQ (panel.key (0).getTooltip(), c.tooltipOfKey1);
     }
 }

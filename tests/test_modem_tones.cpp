@@ -115,7 +115,9 @@ TEST_F (ModemToneTest, ModemAnswerIsModulatedAndReversesItsPhase)
     }
     ASSERT_GE (reversalsMs.size(), 6u);
     for (size_t i = 1; i < reversalsMs.size(); ++i)
+    {
         EXPECT_NEAR (reversalsMs[i] - reversalsMs[i - 1], 450.0, 1.0) << i;
+    }
     EXPECT_NEAR (reversalsMs[0], 450.0, 1.0);
 
     // The envelope away from the reversals: 15 Hz, 20 % deep. Seven cycles of

@@ -84,11 +84,15 @@ TEST_F (PulseTest, EachDigitBreaksTheLoopItsCountOfTimesAtTheRateAndRatio)
                     EXPECT_TRUE (b.isBreak && ! m.isBreak) << "pulse " << p;
                     breakShare += (m.sample - b.sample) / (timing.periodMs * 0.001 * sampleRate);
                     if (p > 0)
+                    {
                         EXPECT_NEAR (b.sample - clicks[(size_t) (2 * p - 2)].sample, samples (timing.periodMs), 2) << "pulse " << p;
+                    }
                 }
                 const auto first = clicks.front().sample, lastBreak = clicks[clicks.size() - 2].sample;
                 if (signal.pulses > 1)
+                {
                     EXPECT_NEAR ((signal.pulses - 1) * sampleRate / (lastBreak - first), signalling::kPulsesPerSecond[(size_t) rate], 0.01);
+                }
                 EXPECT_NEAR (breakShare / signal.pulses, timing.breakFraction, 0.002);
                 EXPECT_NEAR (first, samples (10.0), 3) << "the first break comes with the key";
             }

@@ -255,8 +255,33 @@ TEST_F (SignallingTest, SpecKeepsEachSystemsPaceBetweenSignals)
         {
             EXPECT_NEAR ((double) (spans[i].second - spans[i].first), samples (toneMs[i]), 1.0) << i;
             if (i > 0)
+            {
                 EXPECT_NEAR ((double) (spans[i].first - spans[i - 1].second), (double) samples (gapMs), (double) samples (1.0)) << i;
+            }
         }
+    }
+}
+
+// A key sounds the same to the sample whatever blocks the host hands over:
+// the pulses' trains and the MF signals' Spec lengths run across block edges
+// as they would in one block.
+TEST_F (SignallingTest, EverySystemSoundsTheSameInAnyBlockSize)
+{
+    for (const auto system : { System::mfR1, System::r2Backward, System::ss5, System::pulse })
+    {
+        SCOPED_TRACE (signalling::tableOf (system).name);
+        std::vector<std::vector<float>> renders;
+        for (const auto block : { 480, 37, 1024 })
+        {
+            start (kSampleRate, block);
+            choose (system);
+            const auto keys = std::vector<int> { signalling::keyOfCharacter ('*'), signalling::keyOfCharacter ('0'), signalling::keyOfCharacter ('B') };
+            const auto played = play (system, keys);
+            renders.emplace_back (played.capture.channel (0), played.capture.channel (0) + played.capture.length());
+        }
+        ASSERT_GT (peakLevel (renders[0].data(), (int) renders[0].size()), 0.1f);
+        EXPECT_EQ (renders[1], renders[0]);
+        EXPECT_EQ (renders[2], renders[0]);
     }
 }
 } // namespace velatone::test

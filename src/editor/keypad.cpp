@@ -99,11 +99,11 @@ DtmfKeyButton::DtmfKeyButton (const juce::String& label, int index, Processor& p
 void DtmfKeyButton::drawLabel (juce::Graphics& g, juce::Rectangle<int> area) const
 {
     // A long label ("2400+2600") breaks after its "+" onto a second line.
-    const auto text = getButtonText();
-    if (text.length() > kLongLabelLength)
-        g.drawFittedText (text.replace ("+", "+\n"), area, juce::Justification::centred, 2);
+    const auto label = getButtonText();
+    if (label.length() > kLongLabelLength)
+        g.drawFittedText (label.replace ("+", "+\n"), area, juce::Justification::centred, 2);
     else
-        g.drawText (text, area, juce::Justification::centred, true);
+        g.drawText (label, area, juce::Justification::centred, true);
 }
 
 void DtmfKeyButton::showSignalOf (signalling::System system)

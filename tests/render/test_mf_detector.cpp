@@ -89,7 +89,9 @@ TEST (MfReceiver, HearsEverySignalOfEverySystemAtItsPace)
             EXPECT_NEAR (s.toneMs, 55.0, 1.0) << i;
             EXPECT_NEAR (s.lowDbm0, -9.0, 0.1) << i;
             if (signalling::signalOf (system, signalling::keyOfCharacter (s.key)).isPair())
+            {
                 EXPECT_NEAR (s.highDbm0, -9.0, 0.1) << i;
+            }
         }
     }
 }
@@ -120,7 +122,9 @@ TEST (MfReceiver, RefusesWhatIsNotOneSignalAndBridgesShortBreaks)
         { "2400 and 2600 Hz together", System::ss5, { { { { 2400.0, -9.0 }, { 2600.0, -9.0 } }, 150.0 } }, "D" },
     };
     for (const auto& c : cases)
+    {
         EXPECT_EQ (hearMf (c.system, c.bursts).keys(), c.heard) << c.what;
+    }
 }
 
 // Dial pulses as the plug-in's loop makes them, at both rates and every

@@ -147,6 +147,22 @@ namespace
         }
     }
 
+    // The sequencer plays every system's signals as it plays DTMF's keys:
+    // MF R1 at its default pace, dial pulses at a step long enough for a train.
+    TEST_F (RenderFolderTest, TheSequencerPlaysEverySystem)
+    {
+        const auto mf = runRenderHere ({ "-n", "K12S", "--signalling", "mf-r1", "--sequencer", "--verify-with", "spandsp" });
+        ASSERT_EQ (mf.exitCode, 0) << mf.output;
+        EXPECT_TRUE (mf.output.contains ("spandsp decoded:  *12#\n")) << mf.output;
+        const auto pulses = runRenderHere ({ "-n", "1290", "--signalling", "pulse", "--sequencer", "--tempo", "60", "--rate", "1/4", "--verify" });
+        EXPECT_EQ (pulses.exitCode, 5) << pulses.output;
+        // One step a second is too short for 9 and then 0: the trains run together as one of nineteen breaks.
+        EXPECT_TRUE (pulses.output.contains ("decoded:  12?\n")) << pulses.output;
+        const auto slower = runRenderHere ({ "-n", "1290", "--signalling", "pulse", "--sequencer", "--tempo", "60", "--rate", "1/4.", "--verify" });
+        EXPECT_EQ (slower.exitCode, 0) << slower.output;
+        EXPECT_TRUE (slower.output.contains ("decoded:  1290\nexpected: 1290\nverify: ok")) << slower.output;
+    }
+
     struct Refusal
     {
         const char* name;

@@ -251,7 +251,7 @@ SignalDetection detectPulses (const float* samples, size_t numSamples, double sa
         {
             const auto make = j + 1 < clicks.size() && ! clicks[j + 1].isBreak ? clicks[j + 1].sample : clicks[j].sample;
             pulses.push_back ({ clicks[j].sample, make });
-            j += make != clicks[j].sample ? 2 : 1;
+            j += make != clicks[j].sample ? 2u : 1u;
             if (j < clicks.size() && msOf (clicks[j].sample - make) > interDigitMs)
                 break;
         }
