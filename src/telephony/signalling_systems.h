@@ -31,7 +31,7 @@
 //   signals 55 +-5 ms with 55 +-5 ms between them), Q.153 (-7 +-1 dBm0 per
 //   frequency), Q.141 (line signals f1 2400 Hz, f2 2600 Hz and f1+f2, sent
 //   compelled and recognised after 40 +-10 ms, f1+f2 after 125 +-25 ms),
-//   Q.144 (line signals at -9 +-1 dBm0 per frequency). Codes 11 and 12
+//   Q.143 (the line signal sender: -9 +-1 dBm0 per frequency). Codes 11 and 12
 //   (700+1700, 900+1700) have no key: the sixteen keys hold the ten digits,
 //   KP1, KP2, ST and the three line signals.
 // - Pulse (loop disconnect): digit n as n breaks of the loop, 0 as ten; see
@@ -287,11 +287,12 @@ inline constexpr std::array<double, 2> kPulsesPerSecond { 10.0, 20.0 };
 /** One region's dial pulses: the share of each pulse's period that the loop is
     broken, and the pause between digits. North America: 61 % break (Bell
     System: 58 to 64 %, 10 +-0.5 pulses a second; TIA-470). United Kingdom:
-    67 % break, the 2:1 ratio of BT's SIN 351 (66 to 70 %). Europe: 60 %, the
+    67 % break, the 2:1 ratio of British loop-disconnect dialling (BS 6305:
+    63 to 70 %). Europe: 60 %, the
     3:2 ratio of the CEPT networks' loop-disconnect dialling as ETSI
     ES 201 187 gathers it (Germany's 60 ms break and 40 ms make at 10 pulses a
     second). Every region: 700 ms between digits, over the 600 ms the Bell
-    System and BT take as the shortest inter-digit pause. */
+    System takes as the shortest inter-digit pause. */
 struct PulseDialling
 {
     double breakFraction;
@@ -313,7 +314,7 @@ struct PulseTiming
 
     constexpr double breakMs() const noexcept { return periodMs * breakFraction; }
     constexpr double makeMs() const noexcept { return periodMs - breakMs(); }
-    /** From the first break to the make after the last. */
+    /** From the first break to the end of the last pulse's make. */
     constexpr double trainMs (int pulses) const noexcept { return periodMs * pulses; }
 };
 
