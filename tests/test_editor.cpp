@@ -1,6 +1,8 @@
 #include "support/editor_test.h"
 #include "support/paint.h"
 
+#include "editor/panels/keypad_panel.h"
+
 namespace velatone::test
 {
 namespace
@@ -315,6 +317,29 @@ TEST_F (EditorTest, PatternEditsShowInThePatternDisplayAtTheNextTick)
     editor->timerCallback();
     EXPECT_TRUE (processor->getArpPhoneNumber().contains ("7"));
     EXPECT_EQ (display.text, processor->getArpPhoneNumber());
+}
+
+// The host chooses a signalling system: at the next tick the keypad shows its
+// signals, and the pulse rate is there to set only while the keys dial pulses.
+TEST_F (EditorTest, TheChosenSignallingSystemRelabelsTheKeysAndEnablesThePulseRate)
+{
+    auto& pulseRate = control ("pulseRateDropdown");
+    auto& keyA = control<KeypadPanel> ("keypadPanel").key (3);
+    editor->timerCallback();
+    EXPECT_FALSE (pulseRate.isEnabled());
+    EXPECT_EQ (keyA.getButtonText(), "A");
+
+    setFromHost (params::signalling, (float) signalling::System::pulse);
+    dispatchMessages();
+    editor->timerCallback();
+    EXPECT_TRUE (pulseRate.isEnabled());
+    EXPECT_EQ (keyA.getButtonText(), "");
+
+    setFromHost (params::signalling, (float) signalling::System::mfR1);
+    dispatchMessages();
+    editor->timerCallback();
+    EXPECT_FALSE (pulseRate.isEnabled());
+    EXPECT_EQ (keyA.getButtonText(), juce::String::fromUTF8 ("ST\xe2\x80\xb2"));
 }
 
 TEST_F (EditorTest, RecButtonTogglesAndFollowsTheHost)

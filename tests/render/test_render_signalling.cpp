@@ -191,6 +191,7 @@ namespace
         ::testing::Values (Refusal { "unknownSystem", { "-n", "1", "--signalling", "mf", "-o", "@a.wav" }, "--signalling mf is not one of dtmf, mf-r1, r2-forward, r2-backward, ss5, pulse" },
                            Refusal { "pulseToSpandsp", { "-n", "1", "--signalling", "pulse", "-o", "@a.wav", "--verify-with", "spandsp" }, "spandsp has no receiver for Pulse signalling" },
                            Refusal { "mfInACapture", { "-n", "1", "--signalling", "mf-r1", "-o", "@a.pcap" }, "a packet capture carries DTMF" },
+                           Refusal { "levelOfPulses", { "-n", "1", "--signalling", "pulse", "--level", "-10", "-o", "@a.wav" }, "pulse dialling's clicks have none" },
                            Refusal { "unknownRate", { "-n", "1", "--signalling", "pulse", "--pulse-rate", "15", "-o", "@a.wav" }, "--pulse-rate 15 is not one of" }),
         [] (const auto& row)
         { return std::string (row.param.name); });

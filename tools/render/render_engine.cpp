@@ -103,6 +103,8 @@ Renderer::Renderer (const RenderOptions& options)
 
     // The tones' levels are reckoned with the output gain that the program, the
     // state and the settings leave, and the velocity that every key is played at.
+    if (options.tones.any() && system == signalling::System::pulse)
+        throw RenderError (exitUsage, "--level, --twist and the offsets set the tones of a key; pulse dialling's clicks have none (their loudness is --set outputGain's)");
     if (options.tones.any())
         processor->setToneCalibration (toneShapeFor (options.tones, juce::MidiMessage::noteOn (1, 0, kKeyVelocity).getFloatVelocity(), plain (params::outputGain)));
 

@@ -30,6 +30,7 @@ SynthesisPanel::SynthesisPanel (Processor& p)
     , columnOffsetDisplay (p.getValueTreeState(), params::columnOffsetPct, offsetText,
                            "Current frequency offset of the column tone in percent")
     , scope (p)
+    , chosenSystem (params::bind<signalling::System, params::signalling> (p.getValueTreeState()))
 {
     setTitle ("synthesisHeader", "SYNTHESIS", "Tone generation and envelope controls", layout::synthesis::kTitleWidth);
     addWithId (gainDisplay, "gainDisplay");
@@ -140,6 +141,11 @@ void SynthesisPanel::refresh()
     for (auto* display : displays())
         display->refresh();
     scope.refreshTrace();
+
+    const auto dialsPulses = chosenSystem.get() == signalling::System::pulse;
+    for (auto* c : controlsIn (Group::programColumn))
+        if (juce::StringRef (c->row->paramId) == juce::StringRef (params::pulseRate) && c->widget->isEnabled() != dialsPulses)
+            c->widget->setEnabled (dialsPulses);
 }
 
 } // namespace velatone
