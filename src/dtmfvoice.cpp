@@ -31,6 +31,7 @@ void DtmfVoice::prepare (const juce::dsp::ProcessSpec& spec)
 {
     tone.prepare (spec.sampleRate);
     envelope.prepare (spec.sampleRate);
+    pulses.prepare (spec.sampleRate);
     prepared = true;
 }
 
@@ -70,14 +71,27 @@ DtmfVoice::ToneShape DtmfVoice::shapeFor (float twistDb, float rowOffsetPct, flo
 
 bool DtmfVoice::setFrequenciesForNote (int midiNoteNumber)
 {
-    const auto key = midiNoteNumber - baseMidiNote;
-    if (key < 0 || key >= dtmf::kNumKeys)
+    const auto& signal = signalling::signalOf (signallingSystem, midiNoteNumber - baseMidiNote);
+    notePlaysPulses = signal.isPulses();
+    if (! signal.sounds())
         return false;
+
+    if (notePlaysPulses)
+    {
+        pulses.start (signal.pulses, pulseTiming);
+        return true;
+    }
+
+    if (signal.isSingleTone())
+    {
+        noteShape.lowGain = 0.5f * (noteShape.lowGain + noteShape.highGain);
+        noteShape.highGain = 0.0f;
+    }
 
     const auto cents = juce::jlimit (-kMaxDetuneCents, kMaxDetuneCents, (double) drawDetuneCents());
     const auto ratio = std::pow (2.0, cents / 1200.0);
-    const auto low = (float) (dtmf::kLowFreqs[(size_t) (key / 4)] * noteShape.lowRatio * ratio);
-    const auto high = (float) (dtmf::kHighFreqs[(size_t) (key % 4)] * noteShape.highRatio * ratio);
+    const auto low = (float) (signal.lowHz * noteShape.lowRatio * ratio);
+    const auto high = signal.isPair() ? (float) (signal.highHz * noteShape.highRatio * ratio) : low;
 
     if (! std::isfinite (low) || ! std::isfinite (high) || low <= 0.0f || high <= 0.0f)
         return false;
@@ -98,11 +112,22 @@ void DtmfVoice::startNote (int midiNoteNumber, float velocity, juce::Synthesiser
     }
 
     level = juce::jlimit (0.0f, 1.0f, velocity);
-    envelope.noteOn();
+    if (! notePlaysPulses)
+        envelope.noteOn();
 }
 
 void DtmfVoice::stopNote (float, bool allowTailOff)
 {
+    if (notePlaysPulses)
+    {
+        // A released key's train runs on to its end, as a dial runs back by itself.
+        if (allowTailOff && pulses.isActive())
+            return;
+        pulses.stop();
+        clearCurrentNote();
+        return;
+    }
+
     if (allowTailOff)
     {
         if (envelope.isActive())
@@ -132,9 +157,23 @@ void DtmfVoice::addTone (float* left, float* right, int sample, float shapedEnve
         right[sample] += out;
 }
 
+void DtmfVoice::renderPulses (float* left, float* right, int startSample, int numSamples) noexcept
+{
+    const auto end = startSample + numSamples;
+    for (auto i = startSample; i < end && pulses.isActive(); ++i)
+    {
+        const auto out = pulses.next() * level;
+        left[i] += out;
+        if (right != nullptr)
+            right[i] += out;
+    }
+    if (! pulses.isActive())
+        clearCurrentNote();
+}
+
 void DtmfVoice::renderNextBlock (juce::AudioBuffer<float>& buffer, int startSample, int numSamples)
 {
-    if (! envelope.isActive())
+    if (! isSounding())
         return;
 
     if (buffer.getNumChannels() < 1)
@@ -143,6 +182,9 @@ void DtmfVoice::renderNextBlock (juce::AudioBuffer<float>& buffer, int startSamp
     buffer.setNotClear();
     auto* left = buffer.getWritePointer (0);
     auto* right = buffer.getNumChannels() >= 2 ? buffer.getWritePointer (1) : nullptr;
+    if (notePlaysPulses)
+        return renderPulses (left, right, startSample, numSamples);
+
     const auto end = startSample + numSamples;
     auto i = startSample;
 

@@ -1,8 +1,10 @@
 #pragma once
 
 #include "dsp/attack_release_envelope.h"
+#include "dsp/loop_pulses.h"
 #include "dsp/sine_pair_oscillator.h"
 #include "dtmf_keys.h"
+#include "telephony/signalling_systems.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_dsp/juce_dsp.h>
@@ -22,8 +24,12 @@ public:
 };
 
 //==============================================================================
-/** A voice that sounds one DTMF key: the key's row and column sines, shaped by an
-    attack/release envelope, optionally detuned at random for each note.
+/** A voice that sounds one key of the chosen signalling system: a pair of
+    sines (DTMF's row and column tones, or two of an MF system's six) or one
+    sine, shaped by an attack/release envelope and optionally detuned at random
+    for each note; or, for pulse dialling, the line's clicks of the key's digit,
+    which play to the end of their train whenever the key is released, as a
+    dial runs back by itself once let go.
 */
 class DtmfVoice : public juce::SynthesiserVoice
 {
@@ -46,7 +52,11 @@ public:
     void setBaseMidiNote (int note) noexcept { baseMidiNote = note; }
     /** How a new note's two tones differ from the nominal pair: each tone's gain
         (1 is the usual level) and each tone's frequency as a multiple of its
-        nominal one. The default is the nominal pair. */
+        nominal one. The default is the nominal pair. The low tone is the
+        pair's lower one (DTMF's row tone), the high tone its higher one. A
+        signal of one tone plays at the mean of the two gains (so a twist
+        leaves it at its usual level) and moves with the low tone's ratio;
+        pulses take neither. */
     struct ToneShape
     {
         float lowGain = 1.0f;
@@ -72,7 +82,15 @@ public:
     /** Makes the detuning reproducible; the plug-in keeps its clock seed. */
     void setRandomSeed (juce::int64 seed) noexcept { detuneRandom.setSeed (seed); }
 
-    bool isEnvelopeActive() const noexcept { return envelope.isActive(); }
+    /** The system, and the pulse timing, of the notes that start from now on. */
+    void setSignalling (signalling::System system, const signalling::PulseTiming& timing) noexcept
+    {
+        signallingSystem = system;
+        pulseTiming = timing;
+    }
+
+    /** True while the voice makes a sound: its envelope is open, or its pulse train runs. */
+    bool isSounding() const noexcept { return envelope.isActive() || pulses.isActive(); }
 
     /** 1 - e^(-5x) for x in 0..1, through the order-4 Pade approximation of e^t. */
     static float shapeEnvelope (float x) noexcept;
@@ -82,8 +100,13 @@ private:
     float drawDetuneCents();
 
     void addTone (float* left, float* right, int sample, float shapedEnvelope) noexcept;
+    void renderPulses (float* left, float* right, int startSample, int numSamples) noexcept;
 
     dsp::SinePairOscillator tone;
+    dsp::LoopPulses pulses;
+    signalling::System signallingSystem = signalling::System::dtmf;
+    signalling::PulseTiming pulseTiming;
+    bool notePlaysPulses = false;
     dsp::AttackReleaseEnvelope envelope;
     int baseMidiNote = 60;
     float level = 1.0f;

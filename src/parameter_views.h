@@ -126,6 +126,9 @@ struct ToneViews
         , twistDb (bind<float, params::twistDb> (t))
         , rowOffsetPct (bind<float, params::rowOffsetPct> (t))
         , columnOffsetPct (bind<float, params::columnOffsetPct> (t))
+        , signalling (bind<velatone::signalling::System, params::signalling> (t))
+        , pulseRate (bind<int, params::pulseRate> (t))
+        , pulseRegion (bind<dsp::Region, toneRegion> (t))
     {
     }
 
@@ -133,6 +136,12 @@ struct ToneViews
     View<float> durationMs, attackMs, releaseMs, intonationCents;
     View<int> baseNote, channel;
     View<float> twistDb, rowOffsetPct, columnOffsetPct;
+    View<velatone::signalling::System> signalling;
+    View<int> pulseRate;
+    // The Region parameter, whose break ratio pulse dialling takes.
+    View<dsp::Region> pulseRegion;
+
+    signalling::PulseTiming pulseTiming() const noexcept { return signalling::pulseTimingFor (pulseRegion.get(), pulseRate.get()); }
 };
 
 /** What the dial tone and the line chain read. */

@@ -2,6 +2,7 @@
 
 #include "sequencer/play_modes.h"
 #include "sequencer/rates.h"
+#include "telephony/signalling_systems.h"
 
 #include <array>
 #include <span>
@@ -52,6 +53,8 @@ inline constexpr const char* columnOffsetPct = "columnOffsetPct";
 inline constexpr const char* lineTone = "lineTone";
 inline constexpr const char* toneRegion = "toneRegion";
 inline constexpr const char* lineCodec = "lineCodec";
+inline constexpr const char* signalling = "signalling";
+inline constexpr const char* pulseRate = "pulseRate";
 
 //==============================================================================
 enum class Kind
@@ -95,13 +98,19 @@ namespace labels
     inline constexpr std::array<const char*, 3> toneMode { "Hold", "OneShot", "Spec" };
     inline constexpr std::array<const char*, 2> arpRetrigMode { "None", "KeyDown" };
     inline constexpr std::array<const char*, 4> programSelect { "0", "1", "2", "3" };
-    inline constexpr std::array<const char*, 4> lineTone { "Dial", "Ringback", "Busy", "Reorder" };
+    // In the order of dsp::LineTone.
+    inline constexpr std::array<const char*, 8> lineTone { "Dial", "Ringback", "Busy", "Reorder", "Fax Calling", "Fax Answer", "Modem Answer", "2600 Hz" };
     inline constexpr std::array<const char*, 3> toneRegion { "North America", "United Kingdom", "Europe" };
     // UTF-8, in the order of telephony::Codec.
     inline constexpr std::array<const char*, 5> lineCodec { "Off", "\xce\xbc-law", "A-law", "G.726", "GSM" };
     // The sequencer's own tables, whose order is the choices' order.
     inline constexpr auto arpRateDivision = detail::namesOf (sequencer::kRates);
     inline constexpr auto arpPlayMode = detail::namesOf (sequencer::kPlayModes);
+    // The signalling table's own order.
+    inline constexpr auto signalling = detail::namesOf (velatone::signalling::kSystems);
+    inline constexpr std::array<const char*, 2> pulseRate { "10 pps", "20 pps" };
+    static_assert (lineTone.size() == dsp::kNumLineTones);
+    static_assert (pulseRate.size() == signalling::kPulsesPerSecond.size());
 } // namespace labels
 
 namespace detail
@@ -122,7 +131,7 @@ namespace detail
 
 /** Every parameter, in the order of the host's parameter list. Appending is the
     only change that keeps saved sessions and host automation meaning the same. */
-inline constexpr std::array<Spec, 38> kTable { {
+inline constexpr std::array<Spec, 40> kTable { {
     detail::real (outputGain, "Output Gain", 0.0f, 2.0f, 0.01f, 0.8f),
     detail::choice (toneMode, "Tone Mode", labels::toneMode, 0),
     detail::real (toneDurationMs, "Tone Duration (ms)", 40.0f, 1000.0f, 1.0f, 200.0f),
@@ -165,6 +174,10 @@ inline constexpr std::array<Spec, 38> kTable { {
     detail::since (3, detail::choice (toneRegion, "Region", labels::toneRegion, 0)),
     // A speech codec after the bit depth, at the line's 8 kHz.
     detail::since (3, detail::choice (lineCodec, "Codec", labels::lineCodec, 0)),
+    // What the sixteen keys send (see telephony/signalling_systems.h), and how
+    // fast the pulse system dials.
+    detail::since (4, detail::choice (signalling, "Signalling", labels::signalling, 0)),
+    detail::since (4, detail::choice (pulseRate, "Pulse Rate", labels::pulseRate, 0)),
 } };
 
 inline constexpr int count = (int) kTable.size();

@@ -90,6 +90,8 @@ void Processor::refreshVoiceParams()
     const auto intonation = tone.intonationCents.get();
     const auto shape = toneCalibration ? *toneCalibration
                                        : DtmfVoice::shapeFor (tone.twistDb.get(), tone.rowOffsetPct.get(), tone.columnOffsetPct.get());
+    const auto system = tone.signalling.get();
+    const auto pulseTiming = tone.pulseTiming();
 
     for (auto* voice : voices)
     {
@@ -99,6 +101,7 @@ void Processor::refreshVoiceParams()
         voice->setEnvelopeTimes (attackMs, releaseMs);
         voice->setIntonationCents (intonation);
         voice->setToneShape (shape);
+        voice->setSignalling (system, pulseTiming);
     }
 }
 
@@ -252,12 +255,7 @@ void Processor::gatherEvents (const juce::MidiBuffer& midiMessages)
 
 void Processor::scheduleNotes (int numSamples)
 {
-    const auto toneMode = views.tone.mode.get();
-    const auto toneDurationMs = views.tone.durationMs.get();
-    const auto toneMs = std::max (toneDurationMs, toneMode == ToneMode::Spec ? midi::NoteScheduler::kSpecMinimumMs : 0.0f);
-    const auto toneSamples = juce::roundToInt (toneMs * 0.001 * currentSampleRate);
-
-    processMidiEvents (events, synthMidi, numSamples, toneMode, toneSamples);
+    processMidiEvents (events, synthMidi, numSamples, views.tone.mode.get());
 }
 
 void Processor::renderVoices (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midiMessages)
@@ -316,7 +314,7 @@ void Processor::publishKeyActivity()
 
     for (const auto* voice : voices)
     {
-        if (voice == nullptr || ! voice->isEnvelopeActive())
+        if (voice == nullptr || ! voice->isSounding())
             continue;
 
         const auto key = voice->getCurrentlyPlayingNote() - base;

@@ -268,7 +268,7 @@ private:
     void gatherHostMidi (const juce::MidiBuffer& midiMessages);
     /** Plays the block's events in time order: the notes into `synthMidi`, and
         what the other events and the played keys ask of the rest of the plug-in. */
-    void processMidiEvents (const EventList& eventsIn, juce::MidiBuffer& synthMidi, int numSamples, ToneMode mode, int toneSamples);
+    void processMidiEvents (const EventList& eventsIn, juce::MidiBuffer& synthMidi, int numSamples, ToneMode mode);
     void respondToPlayedEvents (const EventList& timeOrdered);
     void respondToController (const juce::MidiMessage& m);
     void queueControllerAsParameter (int index, int controllerValue);

@@ -68,14 +68,12 @@ void Processor::gatherHostMidi (const juce::MidiBuffer& midiMessages)
 }
 
 //==============================================================================
-void Processor::processMidiEvents (const EventList& eventsIn, juce::MidiBuffer& out, int numSamples, ToneMode mode, int toneSamples)
+void Processor::processMidiEvents (const EventList& eventsIn, juce::MidiBuffer& out, int numSamples, ToneMode mode)
 {
     const auto& timeOrdered = eventTimeOrder.sort (eventsIn);
 
-    midi::NoteScheduler::Settings settings;
-    settings.mode = mode;
-    settings.toneSamples = toneSamples;
-    settings.specGapSamples = juce::roundToInt (midi::NoteScheduler::kSpecGapSeconds * currentSampleRate);
+    const auto& tone = views.tone;
+    auto settings = midi::NoteScheduler::settingsFor (mode, tone.durationMs.get(), tone.signalling.get(), tone.pulseTiming(), currentSampleRate);
     settings.channel = midiChannel();
     settings.baseNote = baseNote();
     notes.schedule (timeOrdered, numSamples, settings, out);

@@ -155,7 +155,7 @@ TEST_P (DialToneSwitchOffTest, AnyNoteOnSwitchesItOffThroughTheMessageThread)
             auto events = std::make_unique<Processor::EventList>();
             events->push_back ({ 0, noteOn (90), true, 100 });
             juce::MidiBuffer out;
-            ProcessorInspector::processMidiEvents (*processor, *events, out, blockSize, Processor::ToneMode::Hold, 9600);
+            ProcessorInspector::processMidiEvents (*processor, *events, out, blockSize, Processor::ToneMode::Hold);
             break;
         }
     }

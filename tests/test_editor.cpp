@@ -1,6 +1,8 @@
 #include "support/editor_test.h"
 #include "support/paint.h"
 
+#include "editor/panels/keypad_panel.h"
+
 namespace velatone::test
 {
 namespace
@@ -41,11 +43,15 @@ namespace
         { "baseNoteSlider", { 382, 368, 240, 20 } },
         { "programLabel", { 668, 118, 200, 16 } },
         { "programBox", { 668, 140, 200, 24 } },
-        { "toneModeLabel", { 668, 176, 200, 16 } },
-        { "toneModeDropdown", { 668, 198, 200, 24 } },
-        { "durationLabel", { 668, 234, 200, 16 } },
-        { "durationDisplay", { 668, 256, 200, 22 } },
-        { "durationSlider", { 668, 284, 200, 20 } },
+        { "toneModeLabel", { 668, 176, 96, 16 } },
+        { "toneModeDropdown", { 668, 198, 96, 24 } },
+        { "signallingLabel", { 772, 176, 96, 16 } },
+        { "signallingDropdown", { 772, 198, 96, 24 } },
+        { "durationLabel", { 668, 234, 96, 16 } },
+        { "durationDisplay", { 668, 256, 96, 22 } },
+        { "durationSlider", { 668, 284, 96, 20 } },
+        { "pulseRateLabel", { 772, 234, 96, 16 } },
+        { "pulseRateDropdown", { 772, 256, 96, 24 } },
         { "scope", { 668, 316, 200, 72 } },
         { "effectsHeader", { 900, 82, 150, 20 } },
         { "phoneFilterLabel", { 900, 118, 100, 16 } },
@@ -313,6 +319,29 @@ TEST_F (EditorTest, PatternEditsShowInThePatternDisplayAtTheNextTick)
     editor->timerCallback();
     EXPECT_TRUE (processor->getArpPhoneNumber().contains ("7"));
     EXPECT_EQ (display.text, processor->getArpPhoneNumber());
+}
+
+// The host chooses a signalling system: at the next tick the keypad shows its
+// signals, and the pulse rate is there to set only while the keys dial pulses.
+TEST_F (EditorTest, TheChosenSignallingSystemRelabelsTheKeysAndEnablesThePulseRate)
+{
+    auto& pulseRate = control ("pulseRateDropdown");
+    auto& keyA = control<KeypadPanel> ("keypadPanel").key (3);
+    editor->timerCallback();
+    EXPECT_FALSE (pulseRate.isEnabled());
+    EXPECT_EQ (keyA.getButtonText(), "A");
+
+    setFromHost (params::signalling, (float) signalling::System::pulse);
+    dispatchMessages();
+    editor->timerCallback();
+    EXPECT_TRUE (pulseRate.isEnabled());
+    EXPECT_EQ (keyA.getButtonText(), "");
+
+    setFromHost (params::signalling, (float) signalling::System::mfR1);
+    dispatchMessages();
+    editor->timerCallback();
+    EXPECT_FALSE (pulseRate.isEnabled());
+    EXPECT_EQ (keyA.getButtonText(), juce::String::fromUTF8 ("ST\xe2\x80\xb2"));
 }
 
 TEST_F (EditorTest, RecButtonTogglesAndFollowsTheHost)

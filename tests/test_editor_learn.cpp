@@ -170,8 +170,9 @@ TEST_F (EditorLearnTest, DialToneSwitchOffersKeepToneOnRightClickAndLearnOnDoubl
     for (juce::PopupMenu::MenuItemIterator it (menus[1].menu); it.next();)
         if (auto* sub = it.getItem().subMenu.get())
             submenus[it.getItem().text] = itemsOf (*sub);
-    ASSERT_EQ (submenus["Line Tone"].size(), 4u);
+    ASSERT_EQ (submenus["Line Tone"].size(), 8u);
     EXPECT_EQ (submenus["Line Tone"][2].text, "Busy");
+    EXPECT_EQ (submenus["Line Tone"][4].text, "Fax Calling");
     EXPECT_TRUE (submenus["Line Tone"][0].ticked);
     ASSERT_EQ (submenus["Region"].size(), 3u);
     EXPECT_EQ (submenus["Region"][1].text, "United Kingdom");

@@ -232,7 +232,7 @@ TEST_F (EditorPresetTest, ADamagedPresetChangesNothingAndANewerOneSaysWhatItSkip
 {
     home.presets().getChildFile ("Broken.json").replaceWithText ("{ \"format\": \"velatone-preset\", \"parameters\": { \"outputGain\": 0.5");
     home.presets().getChildFile ("Future.json").replaceWithText (R"({ "format": "velatone-preset", "version": 3,
-        "parameters": { "outputGain": 0.5, "signalling": "MF R2", "lineCodec": "Opus" } })");
+        "parameters": { "outputGain": 0.5, "ringerVoltage": 90, "lineCodec": "Opus" } })");
 
     setFromHost (params::lineCodec, 2.0f);
     choose ("Broken");
@@ -247,7 +247,7 @@ TEST_F (EditorPresetTest, ADamagedPresetChangesNothingAndANewerOneSaysWhatItSkip
     EXPECT_EQ (messageColour(), juce::Colour (palette::kStatusWarning));
     const auto details = control<juce::Label> ("presetMessageLabel").getTooltip();
     EXPECT_TRUE (details.contains ("newer Velatone")) << details;
-    EXPECT_TRUE (details.contains ("unknown parameter \"signalling\"")) << details;
+    EXPECT_TRUE (details.contains ("unknown parameter \"ringerVoltage\"")) << details;
     EXPECT_TRUE (details.contains ("lineCodec: \"Opus\" is not one of")) << details;
     EXPECT_FLOAT_EQ (plainValue (params::outputGain), 0.5f);
     EXPECT_EQ (plainValue (params::lineCodec), 0.0f); // its default

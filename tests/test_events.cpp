@@ -251,7 +251,7 @@ TEST_F (EventTest, SequencerNoteOffThenNoteOnAtOneSampleKeepsTheNewNote)
     }
 
     juce::MidiBuffer out;
-    ProcessorInspector::processMidiEvents (*processor, *events, out, 512, ToneMode::Hold, samples (200.0));
+    ProcessorInspector::processMidiEvents (*processor, *events, out, 512, ToneMode::Hold);
     auto lines = linesOf (out);
 
     Lines expected;

@@ -1,4 +1,5 @@
 #include "editor.h"
+#include "editor/panels/keypad_panel.h"
 #include "support/paint.h"
 #include "support/test_helpers.h"
 
@@ -209,6 +210,38 @@ TEST_F (KeypadTest, BuildKeypadMakesSixteenLabelledKeysInKeyOrder)
         EXPECT_EQ (keypad[(size_t) i]->getKeyIndex(), i);
         EXPECT_EQ (keypad[(size_t) i]->getParentComponent(), &parent);
         EXPECT_TRUE (keypad[(size_t) i]->isVisible());
+    }
+}
+
+// The keypad panel labels its keys with the chosen system's signals, row by
+// row, a key without a signal blank, and follows the parameter when it moves.
+TEST_F (KeypadTest, KeypadPanelShowsTheLabelsOfTheChosenSystem)
+{
+    KeypadPanel panel (*processor);
+    struct Case
+    {
+        signalling::System system;
+        std::array<const char*, 16> labels;
+        const char* tooltipOfKey1;
+    };
+    const Case cases[] {
+        { signalling::System::mfR1, { "1", "2", "3", "ST\xe2\x80\xb2", "4", "5", "6", "ST\xe2\x80\xb3", "7", "8", "9", "ST\xe2\x80\xb4", "KP", "0", "ST", "" }, "MF R1 1: 700 + 900 Hz" },
+        { signalling::System::r2Backward, { "1", "2", "3", "", "4", "5", "6", "11", "7", "8", "9", "12", "14", "10", "15", "13" }, "R2 Backward 1: 1020 + 1140 Hz" },
+        { signalling::System::ss5, { "1", "2", "3", "KP2", "4", "5", "6", "2400", "7", "8", "9", "2600", "KP1", "0", "ST", "2400+2600" }, "SS5 1: 700 + 900 Hz" },
+        { signalling::System::pulse, { "1", "2", "3", "", "4", "5", "6", "", "7", "8", "9", "", "", "0", "", "" }, "Pulse 1: 1 break of the loop" },
+        { signalling::System::dtmf, { "1", "2", "3", "A", "4", "5", "6", "B", "7", "8", "9", "C", "*", "0", "#", "D" }, "DTMF 1: 697 + 1209 Hz" },
+    };
+    EXPECT_EQ (panel.key (12).getButtonText(), "*") << "DTMF until another system is chosen";
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (signalling::tableOf (c.system).name);
+        setPlainValue (params::signalling, (float) c.system);
+        panel.refresh();
+        for (int i = 0; i < 16; ++i)
+        {
+            EXPECT_EQ (panel.key (i).getButtonText(), juce::String::fromUTF8 (c.labels[(size_t) i])) << i;
+        }
+        EXPECT_EQ (panel.key (0).getTooltip(), c.tooltipOfKey1);
     }
 }
 

@@ -62,9 +62,11 @@ namespace
             { "twistDb", "Twist", K::Float, -12.0f, 12.0f, 0.1f, 0.0f, {}, 2 },
             { "rowOffsetPct", "Row Offset", K::Float, -5.0f, 5.0f, 0.01f, 0.0f, {}, 2 },
             { "columnOffsetPct", "Column Offset", K::Float, -5.0f, 5.0f, 0.01f, 0.0f, {}, 2 },
-            { "lineTone", "Line Tone", K::Choice, 0, 3, 1, 0, { "Dial", "Ringback", "Busy", "Reorder" }, 3 },
+            { "lineTone", "Line Tone", K::Choice, 0, 7, 1, 0, { "Dial", "Ringback", "Busy", "Reorder", "Fax Calling", "Fax Answer", "Modem Answer", "2600 Hz" }, 3 },
             { "toneRegion", "Region", K::Choice, 0, 2, 1, 0, { "North America", "United Kingdom", "Europe" }, 3 },
             { "lineCodec", "Codec", K::Choice, 0, 4, 1, 0, { "Off", "\xce\xbc-law", "A-law", "G.726", "GSM" }, 3 },
+            { "signalling", "Signalling", K::Choice, 0, 5, 1, 0, { "DTMF", "MF R1", "R2 Forward", "R2 Backward", "SS5", "Pulse" }, 4 },
+            { "pulseRate", "Pulse Rate", K::Choice, 0, 1, 1, 0, { "10 pps", "20 pps" }, 4 },
         };
         return rows;
     }

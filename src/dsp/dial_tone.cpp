@@ -46,6 +46,31 @@ void DialTone::restart() noexcept
     part = 0;
     partSamplesLeft = tone->cadenceMs[0] * 0.001 * sampleRate;
     gate = 1.0f;
+    modulationPhase = 0.0;
+    reversal = 1.0f;
+    reversalSamplesLeft = tone->phaseReversalMs * 0.001 * sampleRate;
+}
+
+float DialTone::nextShape() noexcept
+{
+    auto shape = reversal;
+    if (tone->reversesPhase())
+    {
+        // A sine's sign flipped is the sine half a cycle on: the jump V.25 asks for.
+        reversalSamplesLeft -= 1.0;
+        if (reversalSamplesLeft < 0.5)
+        {
+            reversal = -reversal;
+            reversalSamplesLeft += tone->phaseReversalMs * 0.001 * sampleRate;
+        }
+    }
+    if (tone->isModulated())
+    {
+        shape *= 1.0f + tone->modulationDepth * (float) std::sin (juce::MathConstants<double>::twoPi * modulationPhase);
+        modulationPhase += tone->modulationHz / sampleRate;
+        modulationPhase -= std::floor (modulationPhase);
+    }
+    return shape;
 }
 
 float DialTone::nextGate() noexcept
@@ -84,6 +109,7 @@ void DialTone::process (const juce::dsp::AudioBlock<float>& block, bool on) noex
         auto* right = block.getNumChannels() >= 2 ? block.getChannelPointer (1) : nullptr;
         const auto steady = tone->isSteady();
         const auto pair = tone->hasTwoFrequencies();
+        const auto shaped = tone->isModulated() || tone->reversesPhase();
 
         for (size_t i = 0; i < block.getNumSamples(); ++i)
         {
@@ -92,6 +118,8 @@ void DialTone::process (const juce::dsp::AudioBlock<float>& block, bool on) noex
             auto v = sines * 0.5f * kPeak * levelGain;
             if (! steady)
                 v *= nextGate();
+            if (shaped)
+                v *= nextShape();
             left[i] += v;
             if (right != nullptr)
                 right[i] += v;

@@ -9,9 +9,11 @@
 namespace velatone::dsp
 {
 /** The line's call-progress tone (the dial tone unless another is chosen),
-    added to the first two channels while it is switched on. Each switch-on, and
-    each change of tone, starts the sines from phase zero and the cadence from
-    the start of its first "on", so the tone always begins the same way.
+    or a fax or modem tone, added to the first two channels while it is
+    switched on. Each switch-on, and each change of tone, starts the sines from
+    phase zero and the cadence from the start of its first "on" (and the
+    modulation and phase reversals from theirs), so the tone always begins the
+    same way.
 */
 class DialTone
 {
@@ -34,6 +36,8 @@ private:
     void restart() noexcept;
     /** The cadence's gate for the next sample: 1 in an "on", 0 in an "off", with short ramps between. */
     float nextGate() noexcept;
+    /** The modulation and phase reversals' factor for the next sample. */
+    float nextShape() noexcept;
 
     juce::dsp::Oscillator<float> low { sine };
     juce::dsp::Oscillator<float> high { sine };
@@ -48,5 +52,11 @@ private:
     double partSamplesLeft = 0.0;
     float gate = 1.0f;
     float gateStep = 1.0f;
+
+    // The modulating sine's phase, in cycles, and the phase reversals' sign
+    // and the samples until the next.
+    double modulationPhase = 0.0;
+    float reversal = 1.0f;
+    double reversalSamplesLeft = 0.0;
 };
 } // namespace velatone::dsp

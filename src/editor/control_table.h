@@ -44,7 +44,7 @@ enum class Group
     envelope,      // the large knobs, each over its value; by column
     tone,          // the small knobs under them, in the same columns
     baseNote,      // the slider under both rows of knobs
-    programColumn, // the column beside the knobs, from the top; by line
+    programColumn, // the column beside the knobs, from the top; by line, and by column where a line holds two fields
     // The effects panel.
     switches, // across the top; by column
     knobGrid, // the grid under the switches, by column and line; a dropdown is centred in its cell
@@ -118,16 +118,19 @@ struct ControlRow
 /** Every parameter control of the editor, in the order the panels hold them. */
 inline constexpr ControlRow kControlRows[] {
     // Synthesis: the envelope and tone knobs, and the program column beside them,
-    // where the tone mode stands over the duration that its one-shot mode plays.
+    // where the tone mode stands over the duration that its one-shot mode plays,
+    // the signalling system beside the tone mode and the pulse rate beside the duration.
     { { Group::programColumn, 0, 0 }, "program", params::programSelect, ControlKind::programList, "PROGRAM", CaptionStyle::left, "Select factory preset" },
     { { Group::envelope, 0 }, "gain", params::outputGain, ControlKind::knob, "GAIN", CaptionStyle::largeCentred, "Output volume level" },
     { { Group::envelope, 1 }, "attack", params::attackMs, ControlKind::knob, "ATTACK", CaptionStyle::largeCentred, "Attack time - how quickly tone reaches full volume" },
     { { Group::envelope, 2 }, "release", params::releaseMs, ControlKind::knob, "RELEASE", CaptionStyle::largeCentred, "Release time - how quickly tone fades out after release" },
-    { { Group::tone, 0 }, "twist", params::twistDb, ControlKind::knob, "TWIST", CaptionStyle::centred, "Twist: how many dB louder the column (high) tone is than the row (low) tone; below 0 the row tone is louder" },
-    { { Group::tone, 1 }, "rowOffset", params::rowOffsetPct, ControlKind::knob, "ROW OFFSET", CaptionStyle::centred, "Row offset: frequency deviation of the row (low) tone from its nominal frequency, in percent" },
-    { { Group::tone, 2 }, "columnOffset", params::columnOffsetPct, ControlKind::knob, "COL OFFSET", CaptionStyle::centred, "Column offset: frequency deviation of the column (high) tone from its nominal frequency, in percent" },
+    { { Group::tone, 0 }, "twist", params::twistDb, ControlKind::knob, "TWIST", CaptionStyle::centred, "Twist: how many dB louder the high tone of a pair (DTMF's column tone) is than the low (row) tone; below 0 the low tone is louder. A single tone keeps its level; pulses ignore it" },
+    { { Group::tone, 1 }, "rowOffset", params::rowOffsetPct, ControlKind::knob, "ROW OFFSET", CaptionStyle::centred, "Row offset: frequency deviation of the low (row) tone, or of a single tone, from its nominal frequency, in percent" },
+    { { Group::tone, 2 }, "columnOffset", params::columnOffsetPct, ControlKind::knob, "COL OFFSET", CaptionStyle::centred, "Column offset: frequency deviation of the high (column) tone of a pair from its nominal frequency, in percent" },
     { { Group::programColumn, 0, 1 }, "toneMode", params::toneMode, ControlKind::dropdown, "Tone Mode", CaptionStyle::left, "Tone generation mode: Hold (sustain), One-Shot (fixed duration), or ITU Spec (standard timing)", { { { "OneShot", "One-Shot" }, { "Spec", "ITU Spec" } } }, "Tone generation mode: Hold, One-Shot, or ITU Spec" },
     { { Group::programColumn, 0, 2 }, "duration", params::toneDurationMs, ControlKind::wideSlider, "DURATION", CaptionStyle::left, "Tone duration in milliseconds" },
+    { { Group::programColumn, 1, 1 }, "signalling", params::signalling, ControlKind::dropdown, "Signalling", CaptionStyle::left, "What the sixteen keys send: DTMF, MF R1 (Bell MF), R2 forward or backward signals, CCITT No. 5 register and line signals, or loop-disconnect pulses" },
+    { { Group::programColumn, 1, 2 }, "pulseRate", params::pulseRate, ControlKind::dropdown, "Pulse Rate", CaptionStyle::left, "Pulse dialling's rate; the break ratio is the Region's" },
     { { Group::baseNote }, "baseNote", params::baseMidiNote, ControlKind::slider, "Base MIDI Note", CaptionStyle::left, "Base MIDI note for key '1' - other keys are relative to this" },
 
     // Effects.

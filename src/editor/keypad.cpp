@@ -14,6 +14,34 @@ namespace
     constexpr float kGlossCornerRadius = 5.0f;
     constexpr float kGlossAlpha = 0.05f;
     constexpr float kKeyFontHeight = 16.0f;
+    // A label longer than a digit or two ("KP2", "2400+2600") gets a smaller size, to fit the key.
+    constexpr float kShortLabelFontHeight = 14.0f;
+    constexpr float kLongLabelFontHeight = 12.0f;
+    constexpr int kShortLabelLength = 2;
+    constexpr int kLongLabelLength = 4;
+
+    float fontHeightFor (const juce::String& label)
+    {
+        if (label.length() > kLongLabelLength)
+            return kLongLabelFontHeight;
+        return label.length() > kShortLabelLength ? kShortLabelFontHeight : kKeyFontHeight;
+    }
+
+    juce::String hertz (double hz) { return juce::String (juce::roundToInt (hz)); }
+
+    /** What the key's tooltip says it sends. */
+    juce::String describe (const signalling::SystemTable& table, const signalling::Signal& signal)
+    {
+        const auto label = juce::String::fromUTF8 (signal.label);
+        const auto system = juce::String (table.name);
+        if (! signal.sounds())
+            return "No signal in " + system;
+        if (signal.isPulses())
+            return system + " " + label + ": " + juce::String (signal.pulses) + (signal.pulses == 1 ? " break" : " breaks") + " of the loop";
+        if (signal.isSingleTone())
+            return system + " " + label + ": " + hertz (signal.lowHz) + " Hz";
+        return system + " " + label + ": " + hertz (signal.lowHz) + " + " + hertz (signal.highHz) + " Hz";
+    }
     constexpr float kLabelShadowAlpha = 0.3f;
 
     /** Body gradient of a key, top to bottom. */
@@ -66,6 +94,26 @@ DtmfKeyButton::DtmfKeyButton (const juce::String& label, int index, Processor& p
     setButtonText (label);
     setTooltip ("DTMF " + label);
     setTitle ("Key " + label);
+}
+
+void DtmfKeyButton::drawLabel (juce::Graphics& g, juce::Rectangle<int> area) const
+{
+    // A long label ("2400+2600") breaks after its "+" onto a second line.
+    const auto label = getButtonText();
+    if (label.length() > kLongLabelLength)
+        g.drawFittedText (label.replace ("+", "+\n"), area, juce::Justification::centred, 2);
+    else
+        g.drawText (label, area, juce::Justification::centred, true);
+}
+
+void DtmfKeyButton::showSignalOf (signalling::System system)
+{
+    const auto& table = signalling::tableOf (system);
+    const auto& signal = signalling::signalOf (system, keyIndex);
+    const auto label = juce::String::fromUTF8 (signal.label);
+    setButtonText (label);
+    setTooltip (describe (table, signal));
+    setTitle (signal.sounds() ? "Key " + label : "Key " + juce::String::charToString (signalling::kKeyCharacters[(size_t) keyIndex]) + ", no signal");
 }
 
 DtmfKeyButton::~DtmfKeyButton() = default;
@@ -131,14 +179,14 @@ void DtmfKeyButton::paintButton (juce::Graphics& g, bool highlighted, bool down)
     }
 
     g.setColour (textColour);
-    g.setFont (juce::Font (juce::FontOptions (kKeyFontHeight, juce::Font::bold)));
-    g.drawText (getButtonText(), bounds, juce::Justification::centred, true);
+    g.setFont (juce::Font (juce::FontOptions (fontHeightFor (getButtonText()), juce::Font::bold)));
+    drawLabel (g, bounds);
 
     // A faint copy one pixel lower, drawn over the label, softens an unlit key's text.
     if (! active)
     {
         g.setColour (juce::Colours::black.withAlpha (kLabelShadowAlpha));
-        g.drawText (getButtonText(), bounds.translated (0, 1), juce::Justification::centred, true);
+        drawLabel (g, bounds.translated (0, 1));
     }
 }
 

@@ -14,8 +14,9 @@ namespace velatone
 class Processor;
 
 //==============================================================================
-/** One on-screen DTMF key. It sounds while the mouse is held on it and lights
-    whenever the processor reports the key sounding, whoever started it.
+/** One on-screen key. It sounds while the mouse is held on it and lights
+    whenever the processor reports the key sounding, whoever started it; its
+    label is the signal it sends in the chosen signalling system.
 */
 class DtmfKeyButton : public juce::Button
 {
@@ -28,6 +29,9 @@ public:
 
     int getKeyIndex() const noexcept { return keyIndex; }
 
+    /** Labels the key with its signal in `system`: blank where it has none. */
+    void showSignalOf (signalling::System system);
+
 protected:
     /** Empty: a key sounds only through the mouse handlers, so a keyboard or
         accessibility click never leaves a note hanging. */
@@ -35,6 +39,8 @@ protected:
     void paintButton (juce::Graphics& g, bool shouldDrawButtonAsHighlighted, bool shouldDrawButtonAsDown) override;
 
 private:
+    void drawLabel (juce::Graphics& g, juce::Rectangle<int> area) const;
+
     const int keyIndex;
     Processor& processor;
 
@@ -44,8 +50,8 @@ private:
 /** The editor's keypad: one button per key index, owned. */
 using Keypad = std::array<std::unique_ptr<DtmfKeyButton>, dtmf::kNumKeys>;
 
-/** Creates the 16 key buttons into `keypad` (replacing any there) and adds each as
-    a visible child of `parent`. */
+/** Creates the 16 key buttons into `keypad` (replacing any there), labelled for
+    DTMF, and adds each as a visible child of `parent`. */
 void buildKeypad (Keypad& keypad, juce::Component& parent, Processor& processor);
 
 //==============================================================================

@@ -83,6 +83,8 @@ namespace synthesis
     inline constexpr int kFirstCaptionY = 36;
     /** The program column on the right. */
     inline constexpr int kProgramWidth = 200;
+    /** Between two fields that share a line of the program column. */
+    inline constexpr int kFieldGap = 8;
     /** The two rows of knobs and the base note, centred in what the program column leaves. */
     inline constexpr int kBlockWidth = 240;
     inline constexpr int kKnobStep = 88;

@@ -7,6 +7,20 @@
 
 namespace velatone::midi
 {
+NoteScheduler::Settings NoteScheduler::settingsFor (ToneMode mode, float toneDurationMs, signalling::System system,
+                                                    const signalling::PulseTiming& pulses, double sampleRate) noexcept
+{
+    Settings s;
+    s.mode = mode;
+    for (int key = 0; key < signalling::kNumKeys; ++key)
+    {
+        const auto ms = mode == ToneMode::Spec ? signalling::specToneMs (system, key, toneDurationMs, pulses) : std::max (toneDurationMs, 0.0f);
+        s.toneSamples[(size_t) key] = juce::roundToInt (ms * 0.001 * sampleRate);
+    }
+    s.specGapSamples = juce::roundToInt (signalling::specGapMs (system, pulses) * 0.001 * sampleRate);
+    return s;
+}
+
 void NoteScheduler::reset() noexcept
 {
     pendingNoteOffs.fill ({});
@@ -64,7 +78,7 @@ void NoteScheduler::handleEvent (const TimedEvent& event, int sample, const Sett
         }
 
         const auto key = note - s.baseNote;
-        if (key >= 0 && key < dtmf::kNumKeys)
+        if (key >= 0 && key < signalling::kNumKeys)
             noteOn (note, velocity, sample, s, out, false, -1);
         return;
     }
@@ -91,7 +105,8 @@ void NoteScheduler::noteOn (int note, float velocity, int sample, const Settings
     out.addEvent (juce::MidiMessage::noteOn (s.channel, note, velocity), sample);
     noteOnChannels[(size_t) note] = (juce::uint8) s.channel;
 
-    auto length = std::max (s.toneSamples, 1);
+    const auto key = juce::jlimit (0, signalling::kNumKeys - 1, note - s.baseNote);
+    auto length = std::max (s.toneSamples[(size_t) key], 1);
     if (gateSamples > 0)
         length = gateSamples;
 

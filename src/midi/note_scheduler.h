@@ -1,6 +1,7 @@
 #pragma once
 
 #include "midi/event_list.h"
+#include "telephony/signalling_systems.h"
 
 #include <array>
 
@@ -11,7 +12,7 @@ enum class ToneMode
 {
     Hold = 0,    // from press to release
     OneShot = 1, // the tone duration, whatever the release
-    Spec = 2     // at least 40 ms of tone, then at least 40 ms of silence that ignores presses
+    Spec = 2     // the signalling system's standard timing: for DTMF at least 40 ms of tone, then at least 40 ms of silence that ignores presses
 };
 
 namespace midi
@@ -25,19 +26,22 @@ namespace midi
     {
     public:
         static constexpr int kMaxPendingNoteOffs = 64;
-        // The shortest Spec tone, and the silence after it.
-        static constexpr float kSpecMinimumMs = 40.0f;
-        static constexpr double kSpecGapSeconds = 0.04;
 
         /** What the block's parameters say, read once per block. */
         struct Settings
         {
             ToneMode mode = ToneMode::Hold;
-            int toneSamples = 1;    // a One-Shot or Spec tone's length
-            int specGapSamples = 0; // the silence after a Spec tone
-            int channel = 1;        // the channel of new note-ons
-            int baseNote = 60;      // key 0's note: played notes outside the sixteen keys sound nothing
+            std::array<int, signalling::kNumKeys> toneSamples {}; // each key's One-Shot or Spec tone length
+            int specGapSamples = 0;                               // the silence after a Spec tone
+            int channel = 1;                                      // the channel of new note-ons
+            int baseNote = 60;                                    // key 0's note: played notes outside the sixteen keys sound nothing
         };
+
+        /** The tone lengths and the gap of `mode`: One-Shot plays every key for
+            the Tone Duration, Spec each key for its system's standard length
+            (see signalling::specToneMs) and the system's gap after it. */
+        static Settings settingsFor (ToneMode mode, float toneDurationMs, signalling::System system, const signalling::PulseTiming& pulses,
+                                     double sampleRate) noexcept;
 
         /** Forgets every sounding note and pending note-off. */
         void reset() noexcept;

@@ -18,7 +18,7 @@ struct ExpectedParameter
     const char* defaultText; // what a host shows at the default, for choices and switches
 };
 
-inline constexpr std::array<ExpectedParameter, 38> kExpected { {
+inline constexpr std::array<ExpectedParameter, 40> kExpected { {
     { "outputGain", "Output Gain", 0.0f, 2.0f, 0.8f, nullptr },
     { "toneMode", "Tone Mode", 0.0f, 2.0f, 0.0f, "Hold" },
     { "toneDurationMs", "Tone Duration (ms)", 40.0f, 1000.0f, 200.0f, nullptr },
@@ -54,9 +54,11 @@ inline constexpr std::array<ExpectedParameter, 38> kExpected { {
     { "twistDb", "Twist", -12.0f, 12.0f, 0.0f, nullptr },
     { "rowOffsetPct", "Row Offset", -5.0f, 5.0f, 0.0f, nullptr },
     { "columnOffsetPct", "Column Offset", -5.0f, 5.0f, 0.0f, nullptr },
-    { "lineTone", "Line Tone", 0.0f, 3.0f, 0.0f, "Dial" },
+    { "lineTone", "Line Tone", 0.0f, 7.0f, 0.0f, "Dial" },
     { "toneRegion", "Region", 0.0f, 2.0f, 0.0f, "North America" },
     { "lineCodec", "Codec", 0.0f, 4.0f, 0.0f, "Off" },
+    { "signalling", "Signalling", 0.0f, 5.0f, 0.0f, "DTMF" },
+    { "pulseRate", "Pulse Rate", 0.0f, 1.0f, 0.0f, "10 pps" },
 } };
 
 inline const ExpectedParameter* expectedParameter (const char* id)

@@ -44,6 +44,29 @@ namespace
         EXPECT_EQ (lengthOf (folder.getChildFile ("d.wav")), kSamplesPerKey);
     }
 
+    // Rows of every signalling system at once, each heard by its own
+    // receivers, spandsp's among them, on several threads together.
+    TEST_F (RenderFolderTest, BatchRowsEachSpeakTheirSignallingSystem)
+    {
+        ASSERT_TRUE (folder.getChildFile ("batch.csv").replaceWithText ("number,signalling,output,verify-with\n"
+                                                                        "K1234S,mf-r1,a.wav,spandsp\n"
+                                                                        "123BCDEF,r2-forward,b.wav,spandsp\n"
+                                                                        "90C,r2-backward,c.wav,spandsp\n"
+                                                                        "K12AS,ss5,d.wav,spandsp\n"
+                                                                        "190,pulse,e.wav,\n"
+                                                                        "19#,dtmf,f.wav,spandsp\n"));
+        const auto run = runRender ({ "--batch", path ("batch.csv"), "--jobs", "4", "--mode", "spec", "--verify" });
+        EXPECT_EQ (run.exitCode, 0) << run.output;
+        for (const auto* decoded : { "*1234#", "123BCD*#", "90C", "*12A#", "190", "19#" })
+            EXPECT_TRUE (run.output.contains (juce::String ("decoded:  ") + decoded + "\n")) << decoded << "\n"
+                                                                                             << run.output;
+        auto spandspVerdicts = 0;
+        for (auto at = run.output.indexOf ("verify-with spandsp: ok"); at >= 0; at = run.output.indexOf (at + 1, "verify-with spandsp: ok"))
+            ++spandspVerdicts;
+        EXPECT_EQ (spandspVerdicts, 5) << run.output;
+        EXPECT_FALSE (run.output.contains ("FAILED")) << run.output;
+    }
+
     TEST_F (RenderFolderTest, BatchRowsOverrideTheCommandLineAndWriteBesideTheirFile)
     {
         const auto rows = folder.getChildFile ("rows");

@@ -161,7 +161,7 @@ namespace
                                     "--encoding", "--format", ".ulaw", ".alaw", ".sln", ".gsm", "--max-twist-high", "--max-twist-low", "--sample-rate", "--channels", "--midi-out", "--seed", "--verify", "--profile", "Exit status",
                                     "--level", "--level-low", "--level-high", "--twist", "--offset-low", "--offset-high", "--dbm0-full-scale", "+3.14 dBm0", "+3.17",
                                     "--snr", "--break-ms", "--interference", "--codec", "g726-32", "--verify-with spandsp",
-                                    "--batch", "--jobs", "130" })
+                                    "--batch", "--jobs", "130", "--signalling", "mf-r1", "r2-backward", "--pulse-rate" })
             EXPECT_TRUE (run.output.contains (option)) << option;
     }
 

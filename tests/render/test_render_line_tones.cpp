@@ -1,6 +1,7 @@
 // The call-progress tones, measured on renders: each region's dial, ringback,
-// busy and reorder tone at its frequencies and with its cadence, and the
-// default still the plug-in's dial tone.
+// busy and reorder tone at its frequencies and with its cadence, the fax
+// tones and the 2600 Hz tone (the same in every region), and the default
+// still the plug-in's dial tone.
 
 #include "dsp/call_progress_tones.h"
 #include "render_test_support.h"
@@ -120,8 +121,11 @@ namespace
                            LineToneCase { "dial", "europe", dsp::LineTone::dial, dsp::Region::europe },
                            LineToneCase { "ringback", "europe", dsp::LineTone::ringback, dsp::Region::europe },
                            LineToneCase { "busy", "europe", dsp::LineTone::busy, dsp::Region::europe },
-                           LineToneCase { "reorder", "europe", dsp::LineTone::reorder, dsp::Region::europe }),
+                           LineToneCase { "reorder", "europe", dsp::LineTone::reorder, dsp::Region::europe },
+                           LineToneCase { "fax-calling", "europe", dsp::LineTone::faxCalling, dsp::Region::europe },
+                           LineToneCase { "fax-answer", "north-america", dsp::LineTone::faxAnswer, dsp::Region::northAmerica },
+                           LineToneCase { "2600-hz", "united-kingdom", dsp::LineTone::sf2600, dsp::Region::unitedKingdom }),
         [] (const auto& testCase)
-        { return juce::String (testCase.param.tone).toStdString() + "_" + juce::String (testCase.param.region).removeCharacters ("-").toStdString(); });
+        { return juce::String (testCase.param.tone).removeCharacters ("-").toStdString() + "_" + juce::String (testCase.param.region).removeCharacters ("-").toStdString(); });
 } // namespace
 } // namespace velatone::test

@@ -105,7 +105,7 @@ TEST_F (RenderPresetTest, WhatAPresetCannotGiveIsReportedAndAFileItCannotUseEnds
     folder.getChildFile ("other.json").replaceWithText ("{ \"rows\": [] }");
     folder.getChildFile ("a folder.json").createDirectory();
     folder.getChildFile ("future.json").replaceWithText (R"({ "format": "velatone-preset", "version": 2,
-        "parameters": { "outputGain": 0.5, "signalling": "R2", "noiseAmount": -1 } })");
+        "parameters": { "outputGain": 0.5, "ringerVoltage": 90, "noiseAmount": -1 } })");
 
     const struct
     {
@@ -122,7 +122,7 @@ TEST_F (RenderPresetTest, WhatAPresetCannotGiveIsReportedAndAFileItCannotUseEnds
         { { "--preset", path ("missing.json") }, 3, { "there is no such file" } },
         { { "--preset", path ("future.json") },
           0,
-          { "future.json: it is for a newer Velatone (preset format 2", "future.json: skipped the unknown parameter \"signalling\"",
+          { "future.json: it is for a newer Velatone (preset format 2", "future.json: skipped the unknown parameter \"ringerVoltage\"",
             "future.json: skipped noiseAmount: -1 is outside 0 to 0.1 (it takes its default, 0)" } },
     };
     for (const auto& c : cases)

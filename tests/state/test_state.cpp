@@ -221,31 +221,43 @@ TEST_F (StateTest, RestoreBringsBackTheSavedValuesNotTheProgramsAndReportsThemEx
     EXPECT_EQ (saveState (*other), saved);
 }
 
-// A session saved before the twist and the offsets existed sounds as it did:
-// whatever they stood at before, the restore leaves them neutral.
-TEST_F (StateTest, AStateFromBeforeTheTwistAndOffsetsLoadsThemNeutral)
+// A session saved before a release's parameters existed sounds as it did:
+// whatever they stood at before, the restore leaves each at its default (the
+// twist and offsets of release 2 neutral, release 4's signalling DTMF). Release
+// 3's tones and codec came with its state's layout unchanged, so every release
+// that added parameters is a row here.
+TEST_F (StateTest, AStateFromBeforeAReleaseLoadsItsParametersAtTheirDefaults)
 {
     setPlainValue ("outputGain", 0.6f);
-    auto tree = decode (saveState (*processor));
-    auto paramsTree = tree.getChildWithName ("PARAMS");
-    for (const auto* id : { "twistDb", "rowOffsetPct", "columnOffsetPct" })
-        paramsTree.removeChild (paramsTree.getChildWithProperty ("id", id), nullptr);
-    ASSERT_EQ (paramsTree.getNumChildren(), params::count - 3);
-
-    auto other = std::make_unique<Processor>();
-    for (const auto* id : { "twistDb", "rowOffsetPct", "columnOffsetPct" })
+    for (const auto release : { 2, 3, 4 })
     {
-        auto* param = other->getValueTreeState().getParameter (id);
-        param->setValueNotifyingHost (param->convertTo0to1 (2.0f));
-    }
-    restore (*other, compress (tree));
+        SCOPED_TRACE ("saved before release " + std::to_string (release));
+        auto tree = decode (saveState (*processor));
+        auto paramsTree = tree.getChildWithName ("PARAMS");
+        std::vector<const params::Spec*> later;
+        for (const auto& row : params::kTable)
+            if (row.version >= release)
+                later.push_back (&row);
+        for (const auto* row : later)
+            paramsTree.removeChild (paramsTree.getChildWithProperty ("id", row->id), nullptr);
+        ASSERT_EQ (paramsTree.getNumChildren(), params::count - (int) later.size());
 
-    const auto& values = other->getValueTreeState();
-    EXPECT_FLOAT_EQ (values.getRawParameterValue ("outputGain")->load(), 0.6f);
-    for (const auto* id : { "twistDb", "rowOffsetPct", "columnOffsetPct" })
-    {
-        EXPECT_EQ (values.getRawParameterValue (id)->load(), 0.0f) << id;
-        EXPECT_EQ (values.getParameter (id)->getValue(), values.getParameter (id)->convertTo0to1 (0.0f)) << id;
+        auto other = std::make_unique<Processor>();
+        for (const auto* row : later)
+        {
+            auto* param = other->getValueTreeState().getParameter (row->id);
+            param->setValueNotifyingHost (param->convertTo0to1 (row->def > row->min ? row->min : row->max));
+        }
+        restore (*other, compress (tree));
+
+        const auto& values = other->getValueTreeState();
+        EXPECT_FLOAT_EQ (values.getRawParameterValue ("outputGain")->load(), 0.6f);
+        for (const auto* row : later)
+        {
+            EXPECT_EQ (values.getRawParameterValue (row->id)->load(), row->def) << row->id;
+            EXPECT_EQ (values.getParameter (row->id)->getValue(), values.getParameter (row->id)->convertTo0to1 (row->def)) << row->id;
+        }
+        EXPECT_EQ (values.getRawParameterValue (params::signalling)->load(), (float) signalling::System::dtmf);
     }
 }
 

@@ -37,9 +37,9 @@ public:
 
     /** Runs the event path alone on a hand-built list, as the block does after gathering. */
     static void processMidiEvents (Processor& p, const Processor::EventList& events, juce::MidiBuffer& out,
-                                   int numSamples, Processor::ToneMode mode, int toneSamples)
+                                   int numSamples, Processor::ToneMode mode)
     {
-        p.processMidiEvents (events, out, numSamples, mode, toneSamples);
+        p.processMidiEvents (events, out, numSamples, mode);
     }
     static int pendingNoteOffCount (const Processor& p) { return p.notes.pendingNoteOffCount(); }
 

@@ -11,6 +11,7 @@
 #include "render_output.h"
 #include "rtp/capture_render.h"
 #include "rtp/stream_capture.h"
+#include "signal_verification.h"
 #include "state_reader.h"
 #include "suite/suite_command.h"
 #include "telephony/spandsp_receiver.h"
@@ -116,6 +117,10 @@ namespace
         Renderer renderer (options);
         for (const auto& notice : renderer.notices())
             err << "velatone-render: " << shownMessage (notice) << "\n";
+        const auto system = renderer.signallingSystem();
+        if (system != signalling::System::dtmf && options.audioFormat.container == Container::pcap)
+            usageError (juce::String ("a packet capture carries DTMF, as RFC 4733's telephone events and in its audio: ") + signalling::tableOf (system).name
+                        + " signalling goes to an audio file");
         const auto speech = options.line.speech ? speechForLine (*options.line.speech, options.sampleRate, options.tones.fullScaleDbm0, cancel)
                                                 : std::vector<float>();
         // With nothing to dial, the line carries the recording alone, for as long as it lasts.
@@ -181,6 +186,10 @@ namespace
         if (options.verify && capture)
         {
             failedReceivers = verifyCapture (packets, options, renderer.expectedLabels(), out);
+        }
+        else if (options.verify && system != signalling::System::dtmf)
+        {
+            failedReceivers = verifySignalling (system, finished.mono, options, renderer.expectedLabels(), out);
         }
         else if (options.verify)
         {

@@ -1,6 +1,7 @@
 #include "render_engine.h"
 
 #include "dsp/codec_stage.h"
+#include "dsp/loop_pulses.h"
 #include "files/input_file.h"
 #include "parameter_views.h"
 #include "programs/preset_folder.h"
@@ -38,6 +39,17 @@ namespace
     juce::String simplified (const juce::String& s) { return s.toLowerCase().removeCharacters (" -_"); }
 } // namespace
 
+juce::String dialledNumber (signalling::System system, const juce::String& number)
+{
+    juce::String keys;
+    for (auto p = number.getCharPointer(); ! p.isEmpty();)
+    {
+        const auto c = p.getAndAdvance();
+        keys += c < 0x80 ? (juce::juce_wchar) signalling::keypadCharacterOf (system, (char) c) : c;
+    }
+    return keys;
+}
+
 std::vector<NumberStep> parseNumber (const juce::String& number)
 {
     std::vector<NumberStep> steps;
@@ -53,12 +65,7 @@ Renderer::Renderer (const RenderOptions& options)
     , rate (options.sampleRate)
     , channels (options.numChannels)
     , sequencer (options.timing == Timing::Sequencer)
-    , steps (parseNumber (options.number))
 {
-    if (sequencer && (int) steps.size() > kMaxSequencerSteps)
-        throw RenderError (exitUsage, "the sequencer holds at most " + juce::String (kMaxSequencerSteps) + " steps and \"" + options.number + "\" has "
-                                          + juce::String ((int) steps.size()) + "; use exact timing (--tone-ms, --gap-ms) for longer numbers");
-
     if (channels == 1)
     {
         juce::AudioProcessor::BusesLayout mono;
@@ -89,8 +96,19 @@ Renderer::Renderer (const RenderOptions& options)
     for (const auto& setting : options.settings)
         applySetting (setting);
 
+    // The number as the chosen system reads it: its letters for KP, ST and the
+    // like become the keys that send them.
+    system = valueOf<signalling::System, params::signalling>();
+    const auto number = dialledNumber (system, options.number);
+    steps = parseNumber (number);
+    if (sequencer && (int) steps.size() > kMaxSequencerSteps)
+        throw RenderError (exitUsage, "the sequencer holds at most " + juce::String (kMaxSequencerSteps) + " steps and \"" + options.number + "\" has "
+                                          + juce::String ((int) steps.size()) + "; use exact timing (--tone-ms, --gap-ms) for longer numbers");
+
     // The tones' levels are reckoned with the output gain that the program, the
     // state and the settings leave, and the velocity that every key is played at.
+    if (options.tones.any() && system == signalling::System::pulse)
+        throw RenderError (exitUsage, "--level, --twist and the offsets set the tones of a key; pulse dialling's clicks have none (their loudness is --set outputGain's)");
     if (options.tones.any())
         processor->setToneCalibration (toneShapeFor (options.tones, juce::MidiMessage::noteOn (1, 0, kKeyVelocity).getFloatVelocity(), plain (params::outputGain)));
 
@@ -107,7 +125,7 @@ Renderer::Renderer (const RenderOptions& options)
         setPlain (params::arpLatch, 1.0f);
         setPlain (params::arpPatternLength, (float) kMaxSequencerSteps);
         processSilently (0); // the active slot takes its new length before the number is parsed into it
-        processor->setArpPhoneNumber (options.number);
+        processor->setArpPhoneNumber (number);
 
         juce::String canonical;
         for (const auto& s : steps)
@@ -324,14 +342,35 @@ void Renderer::planExactTiming (const RenderOptions& options, juce::int64 start)
 
     const auto channel = valueOf<int, params::arpMidiChannel>();
     const auto base = (int) plain (params::baseMidiNote);
-    const auto slotMs = toneMs + gapMs;
+
+    // Each step's place: a tone and a gap each. A dialled digit lasts as long
+    // as its train of pulses, and the gap after it is the inter-digit pause
+    // unless --gap-ms sets one; in the spec mode the other systems' signals
+    // last as their standard times them, at least the standard's gap apart.
+    const auto pulses = system == signalling::System::pulse;
+    const auto timing = signalling::pulseTimingFor (valueOf<dsp::Region, params::toneRegion>(), valueOf<int, params::pulseRate>());
+    const auto spec = valueOf<ToneMode, params::toneMode>() == ToneMode::Spec;
+    const auto ownTiming = pulses || (spec && system != signalling::System::dtmf);
+    const auto standardGapMs = signalling::specGapMs (system, timing);
+    const auto stepGapMs = ! ownTiming ? gapMs : (! options.gapMs ? standardGapMs : (spec ? std::max (gapMs, standardGapMs) : gapMs));
+    const auto stepToneMs = [&] (const NumberStep& step)
+    { return ownTiming ? signalling::specToneMs (system, step.keyIndex, toneMs, timing) : toneMs; };
+    std::vector<double> stepStartMs;
+    auto atMs = 0.0;
+    for (size_t i = 0; i <= steps.size(); ++i)
+    {
+        // A fixed slot is reckoned from the start every time, as it always was.
+        stepStartMs.push_back (ownTiming ? atMs : (double) i * (toneMs + gapMs));
+        if (i < steps.size())
+            atMs += stepToneMs (steps[i]) + stepGapMs;
+    }
 
     std::optional<size_t> heldNoteOff; // the note-off of the key that a tie may hold on
     juce::int64 lastNoteOff = start;
     for (size_t i = 0; i < steps.size(); ++i)
     {
         const auto& step = steps[i];
-        const auto toneEnd = start + samplesFor ((double) i * slotMs + toneMs, rate);
+        const auto toneEnd = start + samplesFor (stepStartMs[i] + stepToneMs (step), rate);
         if (step.keyIndex < 0)
         {
             heldNoteOff.reset();
@@ -345,15 +384,15 @@ void Renderer::planExactTiming (const RenderOptions& options, juce::int64 start)
         }
 
         const auto note = base + step.keyIndex;
-        actions.push_back ({ start + samplesFor ((double) i * slotMs, rate), nullptr, 0.0f, juce::MidiMessage::noteOn (channel, note, kKeyVelocity) });
+        actions.push_back ({ start + samplesFor (stepStartMs[i], rate), nullptr, 0.0f, juce::MidiMessage::noteOn (channel, note, kKeyVelocity) });
         actions.push_back ({ toneEnd, nullptr, 0.0f, juce::MidiMessage::noteOff (channel, note) });
         heldNoteOff = actions.size() - 1;
         lastNoteOff = toneEnd;
         plannedLabels += patterns::labelOf (step.keyIndex);
     }
 
-    const auto releaseTail = samplesFor (plain (params::releaseMs), rate);
-    totalSamples = std::max (start + samplesFor ((double) steps.size() * slotMs, rate), lastNoteOff + releaseTail);
+    const auto releaseTail = samplesFor (pulses ? dsp::LoopPulses::kTailMs : plain (params::releaseMs), rate);
+    totalSamples = std::max (start + samplesFor (stepStartMs.back(), rate), lastNoteOff + releaseTail);
     tempoBpm = kMidiTempoForExactTiming;
 }
 

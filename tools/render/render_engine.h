@@ -19,6 +19,11 @@ struct NumberStep
     char label = patterns::kRest; // the symbol the sequencer stores for the step
 };
 
+/** `number` with the letters that `system` lets a number use for its signals
+    (K and S for MF R1's KP and ST, say) turned into the keypad characters of
+    their keys; every other character as it is. */
+juce::String dialledNumber (signalling::System system, const juce::String& number);
+
 /** Reads `number` as the sequencer reads a pattern (same characters, same
     skipping, same rests and ties) but without the sequencer's 16-step limit. */
 std::vector<NumberStep> parseNumber (const juce::String& number);
@@ -64,6 +69,9 @@ public:
         keys, in the order the sequencer played them when it did not play forward. */
     juce::String expectedLabels() const;
 
+    /** The signalling system the render's keys send. */
+    signalling::System signallingSystem() const noexcept { return system; }
+
     /** The tempo that the MIDI file's ticks count in. */
     double midiTempoBpm() const noexcept { return tempoBpm; }
 
@@ -101,6 +109,7 @@ private:
     double rate = 48000.0;
     int channels = 2;
     bool sequencer = false;
+    signalling::System system = signalling::System::dtmf;
     std::vector<NumberStep> steps;
     std::vector<Action> actions; // sorted by sample
     juce::int64 totalSamples = 0;

@@ -4,6 +4,7 @@
 #include "files/output_path.h"
 #include "files/shown_text.h"
 #include "sequencer/patterns.h"
+#include "telephony/signalling_systems.h"
 
 namespace velatone::render
 {
@@ -65,11 +66,19 @@ namespace
             usageError ("--ptime " + juce::String (c.stream.ptimeMs) + " is no whole number of ticks of --event-clock " + juce::String (c.stream.eventClockHz));
     }
 
+    /** True when a character of `number` is a key, or stands for one in some
+        signalling system (the system is known only once the settings are). */
     bool hasDialableCharacter (const juce::String& number)
     {
         for (auto p = number.getCharPointer(); ! p.isEmpty();)
-            if (patterns::parseDigitToKeyIndex (p.getAndAdvance()) >= 0)
+        {
+            const auto c = p.getAndAdvance();
+            if (patterns::parseDigitToKeyIndex (c) >= 0)
                 return true;
+            for (size_t s = 0; s < signalling::kNumSystems && c < 0x80; ++s)
+                if (signalling::keyOfCharacter (signalling::keypadCharacterOf ((signalling::System) s, (char) c)) >= 0)
+                    return true;
+        }
         return false;
     }
 } // namespace

@@ -1,25 +1,14 @@
 #include "verification_report.h"
 
+#include "formatted_text.h"
 #include "rtp/combined_keys.h"
 #include "rtp/stream_capture.h"
 #include "telephony/spandsp_receiver.h"
 
-#include <cstdio>
 #include <limits>
 
 namespace velatone::render
 {
-namespace
-{
-    juce::String formatted (const char* format, auto... values)
-    {
-        char text[256] = {};
-        std::snprintf (text, sizeof (text), format, values...);
-        return text;
-    }
-
-} // namespace
-
 bool reportVerification (const DetectionResult& result, const RenderOptions& options, const juce::String& expected, std::ostream& out,
                          const char* label)
 {

@@ -12,8 +12,10 @@ KeypadPanel::KeypadPanel (Processor& p)
           p.getValueTreeState(), params::arpTempoBpm, [] (float v)
           { return formats::decimalComma (v) + " bpm"; },
           "Current arpeggiator tempo in beats per minute")
+    , chosenSystem (params::bind<signalling::System, params::signalling> (p.getValueTreeState()))
 {
     buildKeypad (keys, *this, processor);
+    showChosenSystem();
     addWithId (tempoDisplay, "tempoDisplay");
 
     styleButton (phoneLineButton, "Switch to phone line preset");
@@ -44,9 +46,23 @@ void KeypadPanel::layOut (juce::Rectangle<int> area)
     phoneLineButton.setBounds (area.getX(), tempoY + kTempoHeight + kButtonGap, area.getWidth(), kButtonHeight);
 }
 
+void KeypadPanel::showChosenSystem()
+{
+    const auto system = chosenSystem.get();
+    if (shownSystem == system)
+        return;
+    shownSystem = system;
+    for (auto& key : keys)
+    {
+        key->showSignalOf (system);
+        key->repaint();
+    }
+}
+
 void KeypadPanel::refresh()
 {
     tempoDisplay.refresh();
+    showChosenSystem();
 
     for (int i = 0; i < dtmf::kNumKeys; ++i)
     {

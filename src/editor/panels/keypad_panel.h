@@ -3,9 +3,11 @@
 #include "editor/keypad.h"
 #include "editor/panels/panel.h"
 #include "editor/readout.h"
+#include "parameter_views.h"
 
 #include <array>
 #include <functional>
+#include <optional>
 
 namespace velatone
 {
@@ -15,7 +17,8 @@ class KeypadPanel final : public Panel
 public:
     explicit KeypadPanel (Processor& processor);
 
-    /** Relights the keys whose sounding changed and shows the tempo if it moved. */
+    /** Relights the keys whose sounding changed, relabels them for a new
+        signalling system and shows the tempo if it moved. */
     void refresh();
 
     DtmfKeyButton& key (int index) { return *keys[(size_t) index]; }
@@ -32,6 +35,11 @@ private:
     juce::TextButton phoneLineButton { "Phone Line       +" };
 
     std::array<bool, dtmf::kNumKeys> shownKeyActive {};
+    std::optional<signalling::System> shownSystem;
+    params::View<signalling::System> chosenSystem;
+
+    /** Relabels the keys when the Signalling parameter has moved since they were labelled. */
+    void showChosenSystem();
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (KeypadPanel)
 };

@@ -30,6 +30,7 @@ SynthesisPanel::SynthesisPanel (Processor& p)
     , columnOffsetDisplay (p.getValueTreeState(), params::columnOffsetPct, offsetText,
                            "Current frequency offset of the column tone in percent")
     , scope (p)
+    , chosenSystem (params::bind<signalling::System, params::signalling> (p.getValueTreeState()))
 {
     setTitle ("synthesisHeader", "SYNTHESIS", "Tone generation and envelope controls", layout::synthesis::kTitleWidth);
     addWithId (gainDisplay, "gainDisplay");
@@ -79,21 +80,38 @@ void SynthesisPanel::layOut (juce::Rectangle<int> area)
     for (auto* c : controlsIn (Group::baseNote))
         placeControl (*c, blockX, baseNoteTop, kBlockWidth, kSliderHeight);
 
-    // The program column, one captioned field under the other; a field with a value
-    // display shows it between its caption and its widget. The scope takes the rest
-    // down to the bottom of the base note.
+    // The program column, one line of captioned fields under the other, the
+    // fields of a line sharing its width; a field with a value display shows it
+    // between its caption and its widget. The scope takes the rest down to the
+    // bottom of the base note.
     const auto programX = area.getRight() - kProgramWidth;
+    const auto column = controlsIn (Group::programColumn);
     auto y = top;
-    for (auto* c : controlsIn (Group::programColumn))
+    for (size_t first = 0; first < column.size();)
     {
-        placeCaption (*c, programX, y, kProgramWidth);
-        auto widgetTop = y + kCaptionToControl;
-        if (auto* display = displayOf (*c))
+        const auto line = column[first]->row->slot.line;
+        auto last = first;
+        while (last < column.size() && column[last]->row->slot.line == line)
+            ++last;
+        const auto fields = (int) (last - first);
+        const auto width = (kProgramWidth - (fields - 1) * kFieldGap) / fields;
+
+        auto lineBottom = y;
+        for (auto i = first; i < last; ++i)
         {
-            display->setBounds (programX, widgetTop, kProgramWidth, kDisplayHeight);
-            widgetTop = display->getBottom() + kDisplayGap;
+            auto& c = *column[i];
+            const auto x = programX + (int) (i - first) * (width + kFieldGap);
+            placeCaption (c, x, y, width);
+            auto widgetTop = y + kCaptionToControl;
+            if (auto* display = displayOf (c))
+            {
+                display->setBounds (x, widgetTop, width, kDisplayHeight);
+                widgetTop = display->getBottom() + kDisplayGap;
+            }
+            lineBottom = std::max (lineBottom, placeWidget (c, { x, widgetTop, width, fieldHeight (c) }));
         }
-        y = placeWidget (*c, { programX, widgetTop, kProgramWidth, fieldHeight (*c) }) + kRowGap;
+        y = lineBottom + kRowGap;
+        first = last;
     }
     scope.setBounds (programX, y, kProgramWidth, blockBottom - y);
 }
@@ -123,6 +141,11 @@ void SynthesisPanel::refresh()
     for (auto* display : displays())
         display->refresh();
     scope.refreshTrace();
+
+    const auto dialsPulses = chosenSystem.get() == signalling::System::pulse;
+    for (auto* c : controlsIn (Group::programColumn))
+        if (juce::StringRef (c->row->paramId) == juce::StringRef (params::pulseRate) && c->widget->isEnabled() != dialsPulses)
+            c->widget->setEnabled (dialsPulses);
 }
 
 } // namespace velatone

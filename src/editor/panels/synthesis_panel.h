@@ -3,6 +3,7 @@
 #include "editor/panels/panel.h"
 #include "editor/readout.h"
 #include "editor/widgets.h"
+#include "parameter_views.h"
 
 #include <array>
 
@@ -18,7 +19,8 @@ class SynthesisPanel final : public Panel
 public:
     explicit SynthesisPanel (Processor& processor);
 
-    /** Shows the values that moved. */
+    /** Shows the values that moved, and enables the pulse rate only while
+        the keys dial pulses. */
     void refresh();
 
 private:
@@ -32,6 +34,7 @@ private:
     ParameterDisplay gainDisplay, attackDisplay, releaseDisplay, durationDisplay;
     ParameterDisplay twistDisplay, rowOffsetDisplay, columnOffsetDisplay;
     WaveformDisplay scope;
+    params::View<signalling::System> chosenSystem;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SynthesisPanel)
 };

@@ -114,6 +114,123 @@ namespace
         return { hz, dbm0 };
     }
 
+    /** What the number's characters send in `system`, from the signalling table:
+        "1-9, KP=* or K, ..." with the keys that send nothing left out. */
+    juce::String numberCharacters (signalling::System system)
+    {
+        const auto& table = signalling::tableOf (system);
+        juce::StringArray parts;
+        auto digitsAsThemselves = 0;
+        for (int k = 0; k < signalling::kNumKeys; ++k)
+        {
+            const auto c = signalling::kKeyCharacters[(size_t) k];
+            const auto label = juce::String::fromUTF8 (table.keys[(size_t) k].label);
+            if (c >= '1' && c <= '9' && label == juce::String::charToString (c))
+                ++digitsAsThemselves;
+        }
+        // Numbered signals (R2's) in their order, then the others in the keys' order.
+        std::vector<std::pair<int, juce::String>> ordered;
+        if (digitsAsThemselves == 9)
+            ordered.push_back ({ 0, "1-9" });
+        for (int k = 0; k < signalling::kNumKeys; ++k)
+        {
+            const auto c = signalling::kKeyCharacters[(size_t) k];
+            const auto& signal = table.keys[(size_t) k];
+            const auto label = juce::String::fromUTF8 (signal.label);
+            if (! signal.sounds() || (digitsAsThemselves == 9 && c >= '1' && c <= '9'))
+                continue;
+            auto part = label == juce::String::charToString (c) ? label : label + "=" + juce::String::charToString (c);
+            for (const auto* a = table.numberAliases; a[0] != '\0' && a[1] != '\0'; a += 2)
+                if (a[1] == c)
+                    part += " or " + juce::String::charToString (a[0]);
+            const auto numbered = label.containsOnly ("0123456789") && label.getIntValue() < signalling::kNumKeys;
+            ordered.push_back ({ numbered ? label.getIntValue() : signalling::kNumKeys * signalling::kNumKeys + k, part });
+        }
+        std::sort (ordered.begin(), ordered.end(), [] (const auto& a, const auto& b)
+                   { return a.first < b.first; });
+        for (const auto& [order, part] : ordered)
+            parts.add (part);
+        return parts.joinIntoString (", ");
+    }
+
+    juce::String specToneText (const signalling::SpecTone& spec)
+    {
+        return (spec.atLeast ? "the tone duration but at least " : "") + juce::String (spec.ms) + " ms";
+    }
+
+    /** Each system's Spec timing, from the table: its usual signal's length,
+        the signals that differ, and the silence after each. */
+    std::string specTimingHelp()
+    {
+        juce::StringArray systems;
+        for (size_t i = 0; i < signalling::kNumSystems; ++i)
+        {
+            const auto system = (signalling::System) i;
+            const auto& table = signalling::tableOf (system);
+            if (system == signalling::System::pulse)
+            {
+                systems.add (juce::String (table.optionName) + " each digit's pulses, then the inter-digit pause");
+                continue;
+            }
+            // The length most keys have is the usual one.
+            const signalling::Signal* usual = nullptr;
+            int usualCount = 0;
+            for (const auto& a : table.keys)
+            {
+                int count = 0;
+                for (const auto& b : table.keys)
+                    count += a.sounds() && b.sounds() && juce::exactlyEqual (a.spec.ms, b.spec.ms) && a.spec.atLeast == b.spec.atLeast ? 1 : 0;
+                if (count > usualCount)
+                {
+                    usual = &a;
+                    usualCount = count;
+                }
+            }
+            auto text = juce::String (table.optionName) + " signals of " + specToneText (usual->spec);
+            for (const auto& signal : table.keys)
+                if (signal.sounds() && ! (juce::exactlyEqual (signal.spec.ms, usual->spec.ms) && signal.spec.atLeast == usual->spec.atLeast))
+                    text += ", " + juce::String::fromUTF8 (signal.label) + " " + specToneText (signal.spec);
+            systems.add (text + ", each followed by " + juce::String (table.specGapMs) + " ms of silence");
+        }
+        return asHelp (systems.joinIntoString ("; "));
+    }
+
+    std::string signallingHelp()
+    {
+        juce::StringArray names, systems;
+        for (size_t i = 0; i < signalling::kNumSystems; ++i)
+        {
+            const auto system = (signalling::System) i;
+            names.add (signalling::tableOf (system).optionName);
+            if (system != signalling::System::dtmf)
+                systems.add (juce::String (signalling::tableOf (system).optionName) + ": " + numberCharacters (system));
+        }
+        return asHelp ("what the keys send: " + names.joinIntoString (", ") + " (default " + signalling::tableOf (signalling::System::dtmf).optionName
+                       + "). The number's characters are the keypad's, each sending its key's signal, and a few letters stand for signals; a key "
+                         "without a signal is silent. "
+                       + systems.joinIntoString ("; ")
+                       + " (0 is ten breaks). A dialled digit lasts as long as its pulses, followed by the inter-digit pause unless --gap-ms sets another");
+    }
+
+    void readSignalling (CommandLineValues& v, const juce::String& option, const juce::String& value)
+    {
+        // By the table's names for the command line; the labels read the same once simplified.
+        std::array<const char*, signalling::kNumSystems> names {};
+        for (size_t i = 0; i < names.size(); ++i)
+            names[i] = signalling::kSystems[i].optionName;
+        const auto index = readChoice (option, value, names);
+        addSetting (v, params::signalling, params::labels::signalling[(size_t) index], option, value);
+    }
+
+    void readPulseRate (CommandLineValues& v, const juce::String& option, const juce::String& value)
+    {
+        for (size_t i = 0; i < signalling::kPulsesPerSecond.size(); ++i)
+            if (value.trim() == juce::String (signalling::kPulsesPerSecond[i]))
+                return addSetting (v, params::pulseRate, params::labels::pulseRate[i], option, value);
+        const auto index = readChoice (option, value, params::labels::pulseRate);
+        addSetting (v, params::pulseRate, params::labels::pulseRate[(size_t) index], option, value);
+    }
+
     /** The codecs by the names --codec takes, in the order of the parameter table's codec choice. */
     std::vector<std::string_view> codecNames()
     {
@@ -181,13 +298,15 @@ void declareSoundLevelsAndLine (OptionDeclarations& declare)
                    "this renderer cannot use is skipped and reported on standard error",
                    readPreset, OptionTakes::preset);
     declare.value ("--mode", "MODE",
-                   choiceHelp (params::toneMode) + "; spec is ITU timing: tones of at least 40 ms, each followed by at least 40 ms of silence",
+                   choiceHelp (params::toneMode) + "; spec is the signalling system's standard timing: " + specTimingHelp(),
                    choiceParameter (params::toneMode, false));
     declare.value ("--dial-tone", "SECONDS", "dial tone before the first key (it stops at the key), " + asHelp (describe (kDialToneSeconds)),
                    [] (CommandLineValues& v, const juce::String& option, const juce::String& value)
                    { v.render.dialToneSeconds = readDecimal (option, value, kDialToneSeconds); });
     declare.value ("--line-tone", "NAME", "the tone --dial-tone plays, with its region's cadence: " + choiceHelp (params::lineTone), choiceParameter (params::lineTone, false));
-    declare.value ("--region", "NAME", "whose tones: " + choiceHelp (params::toneRegion), choiceParameter (params::toneRegion, false));
+    declare.value ("--region", "NAME", "whose tones, and whose break ratio pulse dialling keeps: " + choiceHelp (params::toneRegion), choiceParameter (params::toneRegion, false));
+    declare.value ("--signalling", "NAME", signallingHelp(), readSignalling);
+    declare.value ("--pulse-rate", "PPS", "pulse dialling's pulses per second, 10 or 20 (default 10)", readPulseRate);
     declare.repeating ("--set", "ID=VALUE",
                        "any parameter by its ID, in its own units; a switch takes on/off, a choice its name or index. Repeatable; applied after "
                        "--program, --preset and the options above, so it can change their values.",
