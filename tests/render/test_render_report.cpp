@@ -1,8 +1,10 @@
 // Reports: results.json holds the evaluation the renderer printed, row for
 // row, and reads back as written; a results.json that anyone may have edited
 // is refused, naming the file and the field; --compare draws receivers of one
-// suite only, and no page is written without the chart library.
+// suite only, and no page is written without the chart library (nor, when
+// its charts are asked for as images, without the browser that draws them).
 
+#include "report/chart_images.h"
 #include "report/chart_library.h"
 #include "report/report_data.h"
 #include "report/results_file.h"
@@ -278,6 +280,8 @@ namespace
             { { "--report", outPath, "--compare", q24.getFullPathName(), window.getFullPathName() }, render::exitInput, "--compare draws the results of one suite" },
             { { "--report", outPath, "--compare", q24.getFullPathName(), newer.getFullPathName() }, render::exitInput, "newer.json is not a receiver's results: the field \"schema_version\" is 3" },
             { { "--report", outPath, "--compare", base.getChildFile ("none.json").getFullPathName() }, render::exitInput, "no such file" },
+            { { "--report", outPath, "--compare", q24.getFullPathName(), "--report-images", "gif" }, render::exitUsage, "--report-images takes svg or png, not \"gif\"" },
+            { { "--evaluate", folder->getFullPathName(), "--receiver", "own", "--report-images", "svg" }, render::exitUsage, "give it with --report OUT" },
         };
         for (const auto& c : cases)
         {
@@ -302,6 +306,16 @@ namespace
             EXPECT_FALSE (run.output.contains (" files contradict")) << "refused before any file is heard";
             EXPECT_FALSE (out.exists());
         }
+
+        // Without a browser to draw the images in, the same.
+        const auto noBrowser = base.getChildFile ("no-chromium").getFullPathName();
+        ::setenv (report::kBrowserVariable, noBrowser.toRawUTF8(), 1);
+        const auto noImages = runRender ({ "--evaluate", folder->getFullPathName(), "--receiver", "own", "--report", outPath, "--report-images", "png" });
+        ::unsetenv (report::kBrowserVariable);
+        EXPECT_EQ (noImages.exitCode, render::exitOutput) << noImages.output;
+        EXPECT_TRUE (noImages.output.contains ("--report-images needs Chromium, looked for at " + noBrowser)) << noImages.output;
+        EXPECT_FALSE (noImages.output.contains (" files contradict")) << "refused before any file is heard";
+        EXPECT_FALSE (out.exists());
 
         const auto drawn = runRender ({ "--report", outPath, "--compare", q24.getFullPathName(), again.getFullPathName() });
         EXPECT_EQ (drawn.exitCode, 0) << drawn.output;

@@ -166,3 +166,31 @@ test('two receivers side by side: a panel per codec, a line per receiver', async
     const rows = await pages.both.page.$$eval('#summary tr[data-receiver]', r => r.map(x => x.dataset.receiver));
     assert.deepEqual(rows, ['own', 'drops-a-five.sh']);
 });
+
+test('--report-images draws each chart of the page as a file: the same points in SVG, a picture in PNG', async () => {
+    const folder = path.join(work, 'both');
+    const charts = await pointsDrawn(pages.both.page);
+    const args = ['--report', folder, '--compare', path.join(work, 'own', 'results.json'), path.join(work, 'five', 'results.json'), '--report-images'];
+    const images = path.join(folder, 'images');
+
+    render([...args, 'svg']);
+    const svgs = fs.readdirSync(images).filter(f => f.endsWith('.svg')).sort();
+    assert.deepEqual(svgs, Object.keys(charts).map(id => id + '.svg').sort());
+    const twist = fs.readFileSync(path.join(images, 'sweep-twist.svg'), 'utf8');
+    assert.match(twist, /^<svg[\s>]/);
+    // The twist chart's points, the planted contradictions red among them, as the page draws them.
+    const points = twist.match(/<g class="mark-symbol role-mark[^"]*points_[^"]*"[^>]*>(.*?)<\/g>/gs) ?? [];
+    const paths = points.join('').match(/<path [^>]*>/g) ?? [];
+    assert.equal(paths.length, charts['sweep-twist'].points);
+    assert.ok(charts['sweep-twist'].red > 0);
+    assert.equal(paths.filter(p => p.includes(`fill="${red}"`)).length, charts['sweep-twist'].red);
+
+    render([...args, 'png']);
+    for (const id of Object.keys(charts)) {
+        const png = fs.readFileSync(path.join(images, id + '.png'));
+        assert.deepEqual([...png.subarray(0, 8)], [0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a], id);
+        // IHDR: the width and the height, drawn at twice the page's pixels.
+        assert.ok(png.readUInt32BE(16) > 400 && png.readUInt32BE(20) > 200, `${id}: ${png.readUInt32BE(16)} x ${png.readUInt32BE(20)}`);
+    }
+    assert.equal(fs.readdirSync(images).filter(f => f.endsWith('.part')).length, 0);
+});

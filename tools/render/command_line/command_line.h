@@ -31,8 +31,9 @@ struct SuiteRequest
     bool describe = false;
     bool force = false; // write into a folder that already holds something
     std::optional<int> receiverTimeoutSeconds;
-    std::optional<juce::String> report; // the folder a report goes to
-    std::vector<juce::String> compare;  // results.json files to draw side by side
+    std::optional<juce::String> report;       // the folder a report goes to
+    std::vector<juce::String> compare;        // results.json files to draw side by side
+    std::optional<juce::String> reportImages; // --report-images as written: svg or png
 };
 
 /** Every value one command line gives, each read and checked alone; what

@@ -16,8 +16,8 @@ std::string helpUsage()
     return "Usage: velatone-render --number TEXT [options]\n"
            "       velatone-render --batch FILE [--jobs N] [options]\n"
            "       velatone-render --suite NAME -o DIR | --suite NAME --describe\n"
-           "       velatone-render --evaluate DIR --receiver RECEIVER [--jobs N] [--report OUT]\n"
-           "       velatone-render --report OUT --compare RESULTS...\n"
+           "       velatone-render --evaluate DIR --receiver RECEIVER [--jobs N] [--report OUT [--report-images svg|png]]\n"
+           "       velatone-render --report OUT --compare RESULTS... [--report-images svg|png]\n"
            "       velatone-render --help\n"
            "Any of them may take --config FILE for its options.\n\n";
 }
@@ -58,7 +58,8 @@ Exit status
      and the field); --compare: results.json that cannot be read or are of
      another suite (the message names the file and the field)
   4  an output file cannot be written, or standard output failed; --report:
-     the chart library is not installed
+     the chart library is not installed; --report-images: Node.js, Chromium
+     or playwright-core is missing, or the page's charts could not be drawn
   5  --verify (or either receiver of --verify-with) decoded other digits
      than the number; --evaluate: the receiver contradicts a verdict
   130  interrupted by SIGINT or SIGTERM

@@ -8,6 +8,7 @@
 #include "files/output_path.h"
 #include "files/shown_text.h"
 #include "option_values.h"
+#include "report/chart_images.h"
 #include "report/results_file.h"
 #include "suite/receiver_process.h"
 #include "suite/suite_limits.h"
@@ -280,6 +281,19 @@ void declareBatchAndSuites (OptionDeclarations& declare)
             if (value.isEmpty())
                 usageError (option + " needs a folder's name, not an empty one");
             v.suite.report = value;
+        },
+        OptionTakes::text, forEvaluate | forCompare);
+    declare.value (
+        "--report-images", "FORMAT",
+        "with --report OUT, also draw each of the page's charts as a file of its own in OUT/images/, named after the chart: svg or "
+        "png (at twice the page's pixels), for documents. The page is drawn in Chromium, headless and offline, through Node.js and "
+        "playwright-core, which scripts/install-deps.sh installs ($VELATONE_CHROMIUM names another browser); without them the "
+        "evaluation is refused before any file is heard (exit 4)",
+        [] (CommandLineValues& v, const juce::String& option, const juce::String& value)
+        {
+            if (! report::imageFormatNamed (value.toStdString()))
+                usageError (option + " takes svg or png, not \"" + value + "\"");
+            v.suite.reportImages = value;
         },
         OptionTakes::text, forEvaluate | forCompare);
     declare.values (

@@ -40,19 +40,18 @@ namespace
     }
 } // namespace
 
+std::vector<juce::File> chartLibraryFolders()
+{
+    if (const auto* named = std::getenv (kChartLibraryVariable); named != nullptr && *named != '\0')
+        return { juce::File::getCurrentWorkingDirectory().getChildFile (juce::String::fromUTF8 (named)) };
+    return { juce::File::getSpecialLocation (juce::File::currentExecutableFile).getSiblingFile ("report-library"),
+             juce::File (VELATONE_REPORT_LIBRARY_DIR) };
+}
+
 std::array<juce::File, kChartLibrary.size()> findChartLibrary()
 {
-    std::vector<juce::File> folders;
-    if (const auto* named = std::getenv (kChartLibraryVariable); named != nullptr && *named != '\0')
-        folders.push_back (juce::File::getCurrentWorkingDirectory().getChildFile (juce::String::fromUTF8 (named)));
-    else
-    {
-        folders.push_back (juce::File::getSpecialLocation (juce::File::currentExecutableFile).getSiblingFile ("report-library"));
-        folders.push_back (juce::File (VELATONE_REPORT_LIBRARY_DIR));
-    }
-
     juce::StringArray looked;
-    for (const auto& folder : folders)
+    for (const auto& folder : chartLibraryFolders())
     {
         juce::String missing;
         if (const auto files = libraryIn (folder, missing))

@@ -8,6 +8,7 @@
 
 #include <array>
 #include <string_view>
+#include <vector>
 
 namespace velatone::render::report
 {
@@ -30,6 +31,11 @@ inline constexpr std::array<LibraryFile, 6> kChartLibrary { {
 
 /** The environment variable that names the library's folder instead. */
 inline constexpr const char* kChartLibraryVariable = "VELATONE_REPORT_LIBRARY";
+
+/** Where the library is looked for, in order: the folder $VELATONE_REPORT_LIBRARY
+    names (when set, it alone), report-library/ beside the executable, and
+    the node_modules folder that CMake was configured with. */
+std::vector<juce::File> chartLibraryFolders();
 
 /** The library's files, found in the first of: the folder $VELATONE_REPORT_LIBRARY
     names (when set, it alone), report-library/ beside the executable, and

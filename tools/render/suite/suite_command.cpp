@@ -10,6 +10,7 @@
 #include "render_app.h"
 #include "render_options.h"
 #include "render_output.h"
+#include "report/chart_images.h"
 #include "report/report_command.h"
 #include "shared_work.h"
 
@@ -167,6 +168,25 @@ namespace
     }
 } // namespace
 
+namespace
+{
+    /** The tools --report-images draws with, found before any work is done; nothing without the option. */
+    std::optional<report::ImageTools> imageToolsFor (const SuiteRequest& request)
+    {
+        if (! request.reportImages)
+            return std::nullopt;
+        if (! request.report)
+            usageError ("--report-images draws the charts of a report: give it with --report OUT");
+        return report::findImageTools();
+    }
+
+    void drawImages (const SuiteRequest& request, const juce::File& folder, const std::optional<report::ImageTools>& tools, std::ostream& out)
+    {
+        if (tools)
+            report::writeChartImages (folder, *report::imageFormatNamed (request.reportImages->toStdString()), *tools, &interruption(), out);
+    }
+} // namespace
+
 int runSuiteCommand (const CommandLineValues& values, std::ostream& out, std::ostream& err)
 {
     const auto& request = values.suite;
@@ -175,22 +195,31 @@ int runSuiteCommand (const CommandLineValues& values, std::ostream& out, std::os
         if (! request.receiver || request.receiver->isEmpty())
             usageError ("--evaluate needs --receiver own, spandsp or cmd:COMMAND");
         const ProgramLimits program { std::chrono::seconds (request.receiverTimeoutSeconds.value_or (kDefaultReceiverTimeoutSeconds)), &interruption() };
-        // The chart library first: a missing one should not wait for every file to be heard.
+        // The chart library and the image tools first: a missing one should not wait for every file to be heard.
         const auto library = request.report ? std::optional (report::findChartLibrary()) : std::nullopt;
+        const auto images = imageToolsFor (request);
         const auto records = hearSuite ({ folderNamed ("--evaluate", *request.evaluate), *request.receiver, jobsFor (values), program });
         const auto status = printEvaluation (records, out, err);
         if (library)
-            report::writeEvaluationReport (folderNamed ("--report", *request.report), records, *library, &interruption(), out);
+        {
+            const auto folder = folderNamed ("--report", *request.report);
+            report::writeEvaluationReport (folder, records, *library, &interruption(), out);
+            drawImages (request, folder, images, out);
+        }
         return status;
     }
     if (! request.compare.empty())
     {
         if (! request.report)
             usageError ("--compare needs --report OUT, the folder to draw the results in");
+        const auto images = imageToolsFor (request);
         std::vector<juce::File> files;
         for (const auto& name : request.compare)
             files.push_back (juce::File::getCurrentWorkingDirectory().getChildFile (name));
-        return report::compareResults (folderNamed ("--report", *request.report), files, &interruption(), out);
+        const auto folder = folderNamed ("--report", *request.report);
+        const auto status = report::compareResults (folder, files, &interruption(), out);
+        drawImages (request, folder, images, out);
+        return status;
     }
 
     const auto name = request.suite.value_or (juce::String());
