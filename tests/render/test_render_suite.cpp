@@ -188,7 +188,7 @@ namespace
     TEST_F (SuiteTest, AnEvaluationNamesTheKeyAndTheFileAFaultyReceiverLost)
     {
         // A suite of the four references alone, which any working receiver hears whole.
-        const auto small = folder->getSiblingFile ("velatone-suite-references");
+        const auto small = folder->getSiblingFile (folder->getFileName() + "-references");
         small.deleteRecursively();
         auto m = manifest();
         std::erase_if (m.files, [] (const auto& f)
@@ -229,7 +229,7 @@ namespace
 
     TEST_F (SuiteTest, RefusesWhatItCannotDo)
     {
-        const auto escaped = folder->getSiblingFile ("velatone-suite-escaped");
+        const auto escaped = folder->getSiblingFile (folder->getFileName() + "-escaped");
         escaped.deleteRecursively();
         ASSERT_TRUE (escaped.createDirectory());
         auto m = manifest();
