@@ -262,6 +262,8 @@ SignalDetection detectToneSignals (signalling::System system, const float* sampl
         const auto& signal = signalling::signalOf (system, key);
         // The frequencies over the tone's middle, clear of its edges' spread
         // of energy; a tone too short to have a middle is measured whole.
+        // The whole middle, dips and all: a codec's frame that moved a tone
+        // for a while weighs as little as it lasted.
         const auto edgeMargin = kEdgeMarginMs * 0.001 * sampleRate;
         const auto whole = std::clamp (stop - start, 1.0, (double) numSamples);
         const auto middle = whole - 2.0 * edgeMargin >= kShortestMiddleMs * 0.001 * sampleRate;

@@ -151,9 +151,9 @@ namespace detail
     }
 
     inline constexpr std::array<std::string_view, 6> kR2ForwardNames { "forward-offset-low", "forward-offset-high", "forward-twist-adjacent",
-                                                                       "forward-twist",      "forward-level",       "forward-tone-ms" };
+                                                                       "forward-twist", "forward-level", "forward-tone-ms" };
     inline constexpr std::array<std::string_view, 6> kR2BackwardNames { "backward-offset-low", "backward-offset-high", "backward-twist-adjacent",
-                                                                        "backward-twist",      "backward-level",       "backward-tone-ms" };
+                                                                        "backward-twist", "backward-level", "backward-tone-ms" };
 
     // Forward: lower tones 1380 to 1860 Hz, higher ones 1500 to 1980 Hz; backward: 540 to 1020 Hz and 660 to 1140 Hz.
     inline constexpr auto kR2Forward = r2Direction (System::r2Forward, kR2ForwardNames, { 1380.0, 1860.0 }, { 1500.0, 1980.0 }, 2.5, 0.25);
