@@ -146,7 +146,7 @@ namespace
     {
         if (std::abs (value) >= kFar)
             return value > 0 ? "any" : "none";
-        return juce::String (value, 1).trimCharactersAtEnd ("0").trimCharactersAtEnd (".") + " " + juce::String (unit.data(), unit.size());
+        return valueText (value) + " " + juce::String (unit.data(), unit.size());
     }
 
     juce::String text (std::string_view s) { return juce::String (s.data(), s.size()); }

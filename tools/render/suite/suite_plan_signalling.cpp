@@ -136,10 +136,11 @@ juce::String describeSignalling (const SuiteLimits& suite)
     for (auto system : systemsOf (suite))
     {
         const auto reference = referenceOf (system);
-        out << signalling::tableOf (system).name << ": each file holds the signals " << keysOf (system, SignalSet::every)
-            << " (as keypad characters, each key's signal in the --signalling " << signalling::tableOf (system).optionName << " table), tones of "
-            << valueText (reference.toneMs) << " ms with pauses of " << valueText (reference.toneMs) << " ms, each frequency at "
-            << valueText (reference.levelDbm0) << " dBm0, unless the property swept says otherwise or holds fewer.\n";
+        out << signalling::tableOf (system).name << ": each file holds the signals " << keysOf (system, SignalSet::every) << " (keypad characters,\n"
+            << "each key sending its --signalling " << signalling::tableOf (system).optionName << " signal): tones of " << valueText (reference.toneMs)
+            << " ms, pauses of " << valueText (reference.toneMs) << " ms,\n"
+            << "each frequency at " << valueText (reference.levelDbm0) << " dBm0, unless the property swept says otherwise or\n"
+            << "holds fewer signals.\n";
     }
     out << "At 8000 Hz mono 16-bit; each sweep varies one property, once on a clean line\n"
            "and once through each codec (pcmu, pcma, gsm).\n\n";
