@@ -209,18 +209,26 @@ namespace
             const auto faulty = evaluate (small, "cmd:'" + script + "' 5");
             EXPECT_EQ (faulty.exitCode, 5) << faulty.output;
             for (const auto& f : manifest().files)
+            {
                 if (f.property == "reference")
+                {
                     EXPECT_TRUE (faulty.output.contains (f.file + ": verdict accept, heard \"" + f.digits.replace ("5", "") + "\" for \"" + f.digits
                                                          + "\"; missing 5\n"))
                         << faulty.output;
+                }
+            }
 
             // spandsp's receiver for each file's system hears every reference
             // but, for MF R1, through GSM, where its Bell MF receiver loses signals.
             const auto spandsp = evaluate (small, "spandsp");
             EXPECT_TRUE (spandsp.exitCode == 0 || spandsp.exitCode == 5) << spandsp.output;
             for (const auto& line : juce::StringArray::fromLines (spandsp.output))
+            {
                 if (line.contains (": verdict "))
+                {
                     EXPECT_TRUE (line.trim().startsWith ("gsm/reference.wav")) << line;
+                }
+            }
             small.deleteRecursively();
         }
     };
