@@ -201,7 +201,7 @@ void declareBatchAndSuites (OptionDeclarations& declare)
         [] (CommandLineValues&, const juce::String&, const juce::String&) {}, OptionTakes::file, forEveryMode);
 
     declare.group ("Receiver test suites",
-                   "Files that sweep each property of the signal across the limits a DTMF receiver must meet, and the verdict each should get.");
+                   "Files that sweep each property of the signal across the limits a DTMF, MF R1 or R2 receiver must meet, and the verdict each should get.");
     declare.value (
         "--suite", "NAME",
         "with -o DIR, write the suite NAME (" + asHelp (suite::suiteNames().joinIntoString (", "))
