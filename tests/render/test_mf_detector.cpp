@@ -127,6 +127,58 @@ TEST (MfReceiver, RefusesWhatIsNotOneSignalAndBridgesShortBreaks)
     }
 }
 
+// Set up as a suite sets it, the receiver judges a signal by its measured
+// length and frequencies: a signal of 9 ms is refused and one of 30 ms heard,
+// whatever the analysis windows made of either; a tone 3.5 % off is refused;
+// and a dip the windows take for a pause parts nothing while it is shorter
+// than a pause by its measured length.
+TEST (MfReceiver, UnderASuitesLimitsJudgesWhatItMeasures)
+{
+    SignalReceiverLimits r1;
+    r1.minToneMs = 19.5;
+    r1.frequencyWindow = FrequencyWindow { 2.5, 2.5 };
+    SignalReceiverLimits r2;
+    r2.minToneMs = 18.0;
+    r2.frequencyWindow = FrequencyWindow { 0.0, 17.5 };
+    const auto offsetPair = [] (double lowHz, double highHz, double ms)
+    { return MfBurst { { { lowHz, -7.0 }, { highHz, -7.0 } }, ms }; };
+    struct Case
+    {
+        const char* what;
+        System system;
+        const SignalReceiverLimits& limits;
+        std::vector<MfBurst> bursts;
+        const char* heard;
+        double toneMs, lowHz, highHz; // of the one signal heard
+    };
+    const Case cases[] {
+        { "MF R1 for 9 ms", System::mfR1, r1, { mfSignal (System::mfR1, '5', 9.0) }, "", 0.0, 0.0, 0.0 },
+        { "MF R1 for 30 ms", System::mfR1, r1, { mfSignal (System::mfR1, '5', 30.0) }, "5", 30.0, 900.0, 1300.0 },
+        { "R2 for 6 ms", System::r2Forward, r2, { mfSignal (System::r2Forward, '1', 6.0) }, "", 0.0, 0.0, 0.0 },
+        { "R2 for 30 ms", System::r2Forward, r2, { mfSignal (System::r2Forward, '1', 30.0) }, "1", 30.0, 1380.0, 1500.0 },
+        { "MF R1 1.5 % + 5 Hz high", System::mfR1, r1, { offsetPair (900.0, 1324.5, 68.0) }, "5", 68.0, 900.0, 1324.5 },
+        { "MF R1 3.5 % high", System::mfR1, r1, { offsetPair (900.0, 1345.5, 68.0) }, "", 0.0, 0.0, 0.0 },
+        { "R2 10 Hz low", System::r2Backward, r2, { offsetPair (1030.0, 1140.0, 150.0) }, "1", 150.0, 1030.0, 1140.0 },
+        { "R2 25 Hz low", System::r2Backward, r2, { offsetPair (1045.0, 1140.0, 150.0) }, "", 0.0, 0.0, 0.0 },
+        // The bursts start each tone's phase again, which smears the peak: its frequencies read within 15 Hz.
+        { "a dip of 15 ms to a tenth", System::mfR1, r1, { mfSignal (System::mfR1, '5', 40.0), mfSignal (System::mfR1, '5', 15.0, -27.0), mfSignal (System::mfR1, '5', 40.0) }, "5", 95.0, 900.0, 1300.0 },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        const auto audio = synthesiseMf (c.bursts);
+        const auto heard = detectToneSignals (c.system, audio.data(), audio.size(), kMfLineRate, kMfFullScale, c.limits);
+        ASSERT_EQ (heard.keys(), c.heard);
+        for (const auto& s : heard.signals)
+        {
+            EXPECT_NEAR (s.toneMs, c.toneMs, 1.5);
+            const auto hz = c.bursts.size() > 1 ? 15.0 : 0.5;
+            EXPECT_NEAR (s.lowHz, c.lowHz, hz);
+            EXPECT_NEAR (s.highHz, c.highHz, hz);
+        }
+    }
+}
+
 // Dial pulses as the plug-in's loop makes them, at both rates and every
 // region's ratio: each digit its count of breaks, with its rate and ratio.
 TEST (PulseReceiver, CountsEveryDigitsBreaksWithTheirRateAndRatio)

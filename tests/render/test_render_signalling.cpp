@@ -20,18 +20,26 @@ namespace
     constexpr double kLineRate = 8000.0;
 
     /** The levels, in dBm0, that the own receiver's table printed for each signal. */
-    std::vector<std::pair<double, double>> printedLevels (const juce::String& output)
+    /** One row of --verify's table: each tone's level and frequency (0 for the high one of a single tone). */
+    struct PrintedSignal
     {
-        std::vector<std::pair<double, double>> levels;
-        const std::regex row (R"(^ +\S +\S+ +[0-9.]+ +[0-9.]+ +[0-9.]+ +(-?[0-9.]+) +(-?[0-9.]+|-)$)");
+        double lowDbm0, highDbm0, lowHz, highHz;
+    };
+
+    std::vector<PrintedSignal> printedSignals (const juce::String& output)
+    {
+        std::vector<PrintedSignal> signals;
+        const std::regex row (R"(^ +\S +\S+ +[0-9.]+ +[0-9.]+ +[0-9.]+ +(-?[0-9.]+) +(-?[0-9.]+|-) +([0-9.]+) +([0-9.]+|-)$)");
+        const auto number = [] (const std::string& s)
+        { return s == "-" ? 0.0 : std::stod (s); };
         for (const auto& line : juce::StringArray::fromLines (output))
         {
             std::smatch m;
             const auto text = line.toStdString();
             if (std::regex_match (text, m, row))
-                levels.push_back ({ std::stod (m[1].str()), m[2].str() == "-" ? 0.0 : std::stod (m[2].str()) });
+                signals.push_back ({ number (m[1].str()), number (m[2].str()), number (m[3].str()), number (m[4].str()) });
         }
-        return levels;
+        return signals;
     }
 
     struct SystemCase
@@ -74,12 +82,16 @@ namespace
         for (auto p = number.getCharPointer(); ! p.isEmpty();)
             codes += signalling::signalOf (c.system, signalling::keyOfCharacter ((char) p.getAndAdvance())).receiverCode;
         EXPECT_EQ (telephony::decodeMf (c.receiver, mono.data(), (int) mono.size(), kLineRate), codes);
-        const auto levels = printedLevels (run.output);
-        ASSERT_EQ (levels.size(), (size_t) number.length()) << run.output;
-        for (const auto& [low, high] : levels)
+        // Every tone at its level and, measured over the signal's middle, at its frequency.
+        const auto printed = printedSignals (run.output);
+        ASSERT_EQ (printed.size(), (size_t) number.length()) << run.output;
+        for (size_t i = 0; i < printed.size(); ++i)
         {
-            EXPECT_NEAR (low, level, 0.15);
-            EXPECT_NEAR (high, level, 0.15);
+            const auto& signal = signalling::signalOf (c.system, signalling::keyOfCharacter ((char) number[(int) i]));
+            EXPECT_NEAR (printed[i].lowDbm0, level, 0.15);
+            EXPECT_NEAR (printed[i].highDbm0, level, 0.15);
+            EXPECT_NEAR (printed[i].lowHz, signal.lowHz, 0.5) << signal.label;
+            EXPECT_NEAR (printed[i].highHz, signal.highHz, 0.5) << signal.label;
         }
     }
 
@@ -98,12 +110,14 @@ namespace
         const auto run = runRenderHere ({ "-n", "BCD", "--signalling", "ss5", "--level", "-9", "--program", "Clean", "--sample-rate", "8000", "--verify" });
         ASSERT_EQ (run.exitCode, 0) << run.output;
         EXPECT_TRUE (run.output.contains (" 2400 ")) << run.output;
-        const auto levels = printedLevels (run.output);
+        const auto levels = printedSignals (run.output);
         ASSERT_EQ (levels.size(), 3u) << run.output;
-        EXPECT_NEAR (levels[0].first, -9.0, 0.15);
-        EXPECT_NEAR (levels[1].first, -9.0, 0.15);
-        EXPECT_NEAR (levels[2].first, -9.0, 0.15);
-        EXPECT_NEAR (levels[2].second, -9.0, 0.15);
+        EXPECT_NEAR (levels[0].lowDbm0, -9.0, 0.15);
+        EXPECT_NEAR (levels[1].lowDbm0, -9.0, 0.15);
+        EXPECT_NEAR (levels[2].lowDbm0, -9.0, 0.15);
+        EXPECT_NEAR (levels[2].highDbm0, -9.0, 0.15);
+        EXPECT_NEAR (levels[0].lowHz, 2400.0, 0.5);
+        EXPECT_NEAR (levels[1].lowHz, 2600.0, 0.5);
     }
 
     // K and S stand for MF R1's KP and ST, E and F for R2's signals 14 and 15:

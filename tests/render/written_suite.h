@@ -11,6 +11,30 @@
 
 namespace velatone::test
 {
+/** The file of a suite's plan named `name`. */
+inline const render::suite::SuiteFile& fileNamed (const std::vector<render::suite::SuiteFile>& files, const juce::String& name)
+{
+    const auto found = std::find_if (files.begin(), files.end(), [&] (const render::suite::SuiteFile& f)
+                                     { return f.file == name; });
+    if (found == files.end())
+        throw std::runtime_error ("no file " + name.toStdString());
+    return *found;
+}
+
+/** Why parseManifest refuses `json` for a suite in `folder`, or "" when it takes it. */
+inline juce::String manifestRefusal (const std::string& json, const juce::File& folder)
+{
+    try
+    {
+        render::suite::parseManifest (json, folder);
+    }
+    catch (const render::RenderError& e)
+    {
+        return juce::String (e.what());
+    }
+    return {};
+}
+
 class WrittenSuiteTest : public ::testing::Test
 {
 protected:

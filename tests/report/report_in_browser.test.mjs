@@ -94,12 +94,18 @@ before(async () => {
     render(['--evaluate', small, '--receiver', 'cmd:' + path.join(receivers, 'drops-a-five.sh'), '--report', path.join(work, 'five')], 5);
     render(['--report', path.join(work, 'both'), '--compare', path.join(work, 'own', 'results.json'), path.join(work, 'five', 'results.json')]);
 
+    // MF R1's suite heard by spandsp's Bell MF receiver, which contradicts some verdicts.
+    const r1 = path.join(work, 'r1');
+    render(['--suite', 'r1', '-o', r1]);
+    render(['--evaluate', r1, '--receiver', 'spandsp', '--report', path.join(work, 'r1-spandsp')], 5);
+
     browser = await chromium.launch({
         executablePath: browserPath,
         args: ['--disable-gpu', '--disable-background-networking', '--disable-component-update', '--disable-sync', '--no-first-run'],
     });
     for (const name of ['own', 'five', 'both'])
         pages[name] = await open(path.join(work, name), 'q24-' + name);
+    pages['r1-spandsp'] = await open(path.join(work, 'r1-spandsp'), 'r1-spandsp');
 });
 
 after(async () => {
@@ -193,4 +199,16 @@ test('--report-images draws each chart of the page as a file: the same points in
         assert.ok(png.readUInt32BE(16) > 400 && png.readUInt32BE(20) > 200, `${id}: ${png.readUInt32BE(16)} x ${png.readUInt32BE(20)}`);
     }
     assert.equal(fs.readdirSync(images).filter(f => f.endsWith('.part')).length, 0);
+});
+
+test('an MF R1 suite\'s page draws each sweep with a point per codec and value, each contradiction red', async () => {
+    const results = resultsOf(path.join(work, 'r1-spandsp'));
+    const expected = pointsPerProperty(results);
+    const drawn = await pointsDrawn(pages['r1-spandsp'].page);
+    assert.deepEqual(Object.keys(drawn).sort(), Object.keys(expected).map(p => 'sweep-' + p).sort());
+    for (const [property, count] of Object.entries(expected)) {
+        assert.equal(drawn['sweep-' + property].points, count, property);
+        assert.equal(drawn['sweep-' + property].red, results.results.filter(r => r.property === property && r.contradicts).length, property);
+    }
+    assert.ok(results.contradictions > 0);
 });

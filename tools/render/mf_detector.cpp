@@ -15,6 +15,10 @@ namespace
     // at least this long after the click before it has died away.
     constexpr double kClickThreshold = 0.1;
     constexpr double kClickQuietMs = 8.0;
+    // A signal's frequencies are measured from this far inside each of its
+    // edges, where the envelope has settled, when that leaves this much.
+    constexpr double kEdgeMarginMs = 2.0;
+    constexpr double kShortestMiddleMs = 8.0;
 
     double toDb (double ratio) { return 20.0 * std::log10 (std::max (ratio, 1.0e-12)); }
 
@@ -50,6 +54,55 @@ namespace
             out.push_back (2.0 * std::sqrt (std::max (0.0, s1 * s1 + s2 * s2 - coeff * s1 * s2)) / windowSum);
         }
         return out;
+    }
+
+    /** The magnitude at `hz` of the Hann-windowed `length` samples from `x`. */
+    double magnitudeAt (const float* x, int length, double hz, double rate)
+    {
+        const auto coeff = 2.0 * std::cos (2.0 * kPi * hz / rate);
+        double s1 = 0.0, s2 = 0.0;
+        for (int i = 0; i < length; ++i)
+        {
+            const auto w = 0.5 - 0.5 * std::cos (2.0 * kPi * i / length);
+            const auto s0 = w * x[i] + coeff * s1 - s2;
+            s2 = s1;
+            s1 = s0;
+        }
+        return std::sqrt (std::max (0.0, s1 * s1 + s2 * s2 - coeff * s1 * s2));
+    }
+
+    // A tone's frequency is sought this close to its nominal one, as a share of
+    // the way to the nearest other frequency of the set, on a grid this fine,
+    // then between the grid's points by a parabola through the three highest.
+    constexpr double kSearchShareOfSpacing = 0.45;
+    constexpr double kSearchStepHz = 1.0;
+
+    /** The frequency of the strongest component near `nominal` in the
+        `length` samples from `x`: a tone's, where one sounds there. */
+    double measuredFrequency (const float* x, int length, double nominal, const std::vector<double>& set, double rate)
+    {
+        auto spacing = nominal;
+        for (auto hz : set)
+            if (std::abs (hz - nominal) > kSearchStepHz)
+                spacing = std::min (spacing, std::abs (hz - nominal));
+        const auto steps = (int) (kSearchShareOfSpacing * spacing / kSearchStepHz);
+        std::vector<double> magnitudes;
+        for (int i = -steps; i <= steps; ++i)
+            magnitudes.push_back (magnitudeAt (x, length, nominal + i * kSearchStepHz, rate));
+        const auto peak = (size_t) std::distance (magnitudes.begin(), std::max_element (magnitudes.begin(), magnitudes.end()));
+        auto shift = 0.0;
+        if (peak > 0 && peak + 1 < magnitudes.size())
+        {
+            const auto a = magnitudes[peak - 1], b = magnitudes[peak], c = magnitudes[peak + 1];
+            const auto curve = a - 2.0 * b + c;
+            shift = curve < 0.0 ? 0.5 * (a - c) / curve : 0.0;
+        }
+        return nominal + ((double) peak - steps + shift) * kSearchStepHz;
+    }
+
+    size_t indexIn (const std::vector<double>& set, double hz)
+    {
+        return (size_t) std::distance (set.begin(), std::find (set.begin(), set.end(), hz));
     }
 
     struct Frame
@@ -148,6 +201,13 @@ SignalDetection detectToneSignals (signalling::System system, const float* sampl
 
     // Runs of one key, bridged over pauses too short to end a signal: a
     // pause of the shortest length leaves this many windows wholly in it.
+    struct Run
+    {
+        int key;
+        size_t first, end; // its windows
+        double peakLow, peakHigh, start, stop;
+    };
+    std::vector<Run> runs;
     const auto maxBridge = std::max (1, (int) std::lround ((limits.minPauseMs - kWindowMs) / kHopMs) + 1);
     for (size_t i = 0; i < frames.size();)
     {
@@ -157,46 +217,86 @@ SignalDetection detectToneSignals (signalling::System system, const float* sampl
             continue;
         }
         const auto key = frames[i].key;
-        auto end = i;
-        auto peakLow = 0.0, peakHigh = 0.0;
-        for (auto j = i; j < frames.size(); ++j)
+        const auto& signal = signalling::signalOf (system, key);
+        const auto lowIndex = indexIn (set, signal.lowHz), highIndex = signal.isPair() ? indexIn (set, signal.highHz) : lowIndex;
+        Run run { key, i, i, 0.0, 0.0, 0.0, 0.0 };
+        // A window where both tones still sound at half their peak or more
+        // is no pause, whatever else the line did to it (a codec's wobble in
+        // twist or a neighbour's leakage): it keeps the signal whole.
+        const auto stillSounding = [&] (size_t f)
+        { return frameAmplitudes[f][lowIndex] >= 0.5 * run.peakLow && frameAmplitudes[f][highIndex] >= 0.5 * run.peakHigh; };
+        for (auto j = i, quiet = (size_t) 0; j < frames.size(); ++j)
         {
             if (frames[j].key == key)
             {
-                end = j + 1;
-                peakLow = std::max (peakLow, frames[j].low);
-                peakHigh = std::max (peakHigh, frames[j].high);
+                run.end = j + 1;
+                quiet = 0;
+                run.peakLow = std::max (run.peakLow, frames[j].low);
+                run.peakHigh = std::max (run.peakHigh, frames[j].high);
             }
-            else if ((int) (j - end) >= maxBridge || frames[j].key >= 0)
+            else if (frames[j].key >= 0 || (! stillSounding (j) && (int) ++quiet > maxBridge))
             {
                 break;
             }
         }
-        const auto& signal = signalling::signalOf (system, key);
-        const auto peak = signal.isPair() ? std::min (peakLow, peakHigh) : peakLow;
-        const auto start = edgeOf (key, i, true, peak), stop = edgeOf (key, end - 1, false, peak);
-        if (msOf (stop - start) >= limits.minToneMs)
+        const auto peak = signal.isPair() ? std::min (run.peakLow, run.peakHigh) : run.peakLow;
+        run.start = edgeOf (key, run.first, true, peak);
+        run.stop = edgeOf (key, run.end - 1, false, peak);
+        // A dip of the line (a codec's lost frame) that the windows saw as a
+        // pause is one by its measured length only: shorter, it bridges.
+        if (! runs.empty() && runs.back().key == key && msOf (run.start - runs.back().stop) < limits.minPauseMs)
         {
-            HeardSignal heard;
-            heard.key = signalling::kKeyCharacters[(size_t) key];
-            heard.startMs = msOf (start);
-            heard.toneMs = msOf (stop - start);
-            // The level: the mean over the windows wholly inside the tone, where
-            // a close neighbour's leakage beats up and down and averages out.
-            auto sumLow = 0.0, sumHigh = 0.0;
-            auto inside = 0;
-            for (auto f = i; f < end; ++f)
-                if (frames[f].key == key && (double) f * hop >= start && (double) f * hop + window <= stop)
-                {
-                    sumLow += frames[f].low;
-                    sumHigh += frames[f].high;
-                    ++inside;
-                }
-            heard.lowDbm0 = levelOf (inside > 0 ? sumLow / inside : peakLow);
-            heard.highDbm0 = signal.isPair() ? levelOf (inside > 0 ? sumHigh / inside : peakHigh) : 0.0;
-            result.signals.push_back (heard);
+            auto& last = runs.back();
+            last.end = run.end;
+            last.stop = run.stop;
+            last.peakLow = std::max (last.peakLow, run.peakLow);
+            last.peakHigh = std::max (last.peakHigh, run.peakHigh);
         }
-        i = end;
+        else
+            runs.push_back (run);
+        i = run.end;
+    }
+
+    for (const auto& [key, first, end, peakLow, peakHigh, start, stop] : runs)
+    {
+        const auto& signal = signalling::signalOf (system, key);
+        // The frequencies over the tone's middle, clear of its edges' spread
+        // of energy; a tone too short to have a middle is measured whole.
+        // The whole middle, dips and all: a codec's frame that moved a tone
+        // for a while weighs as little as it lasted.
+        const auto edgeMargin = kEdgeMarginMs * 0.001 * sampleRate;
+        const auto whole = std::clamp (stop - start, 1.0, (double) numSamples);
+        const auto middle = whole - 2.0 * edgeMargin >= kShortestMiddleMs * 0.001 * sampleRate;
+        const auto from = (size_t) std::clamp (start + (middle ? edgeMargin : 0.0), 0.0, (double) numSamples - whole);
+        const auto length = (int) std::min ((double) numSamples - (double) from, middle ? whole - 2.0 * edgeMargin : whole);
+        const auto lowHz = measuredFrequency (samples + from, length, signal.lowHz, set, sampleRate);
+        const auto highHz = signal.isPair() ? measuredFrequency (samples + from, length, signal.highHz, set, sampleRate) : 0.0;
+        const auto within = [&] (double measured, double nominal)
+        { return ! limits.frequencyWindow || std::abs (measured - nominal) <= nominal * limits.frequencyWindow->pct / 100.0 + limits.frequencyWindow->hz; };
+        const auto onFrequency = within (lowHz, signal.lowHz) && (! signal.isPair() || within (highHz, signal.highHz));
+        if (msOf (stop - start) < limits.minToneMs || ! onFrequency)
+            continue;
+
+        HeardSignal heard;
+        heard.lowHz = lowHz;
+        heard.highHz = highHz;
+        heard.key = signalling::kKeyCharacters[(size_t) key];
+        heard.startMs = msOf (start);
+        heard.toneMs = msOf (stop - start);
+        // The level: the mean over the windows wholly inside the tone, where
+        // a close neighbour's leakage beats up and down and averages out.
+        auto sumLow = 0.0, sumHigh = 0.0;
+        auto inside = 0;
+        for (auto f = first; f < end; ++f)
+            if (frames[f].key == key && (double) f * hop >= start && (double) f * hop + window <= stop)
+            {
+                sumLow += frames[f].low;
+                sumHigh += frames[f].high;
+                ++inside;
+            }
+        heard.lowDbm0 = levelOf (inside > 0 ? sumLow / inside : peakLow);
+        heard.highDbm0 = signal.isPair() ? levelOf (inside > 0 ? sumHigh / inside : peakHigh) : 0.0;
+        result.signals.push_back (heard);
     }
 
     for (size_t i = 0; i < result.signals.size(); ++i)

@@ -10,6 +10,7 @@
 #include "telephony/signalling_systems.h"
 
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -24,6 +25,8 @@ struct HeardSignal
     double gapMs = 0.0;   // silence after it, up to the next signal or the end of the audio
     double lowDbm0 = 0.0; // each tone's level; a single tone's in lowDbm0
     double highDbm0 = 0.0;
+    double lowHz = 0.0; // each tone's frequency, measured over the signal's steady middle; a single tone's in lowHz
+    double highHz = 0.0;
     int pulses = 0; // a dialled digit: its breaks, its rate and its break ratio
     double pulsesPerSecond = 0.0;
     double breakPct = 0.0;
@@ -37,21 +40,32 @@ struct SignalDetection
     std::string keys() const;
 };
 
+/** How far a tone may lie from its nominal frequency: a share of it and a number of hertz, added. */
+struct FrequencyWindow
+{
+    double pct = 0.0;
+    double hz = 0.0;
+};
+
 /** What the receiver takes as a signal. */
 struct SignalReceiverLimits
 {
-    double minToneMs = 30.0;         // shorter runs are not signals
-    double minPauseMs = 20.0;        // a shorter break in a signal is bridged
-    double minLevelDbm0 = -35.0;     // each tone of a signal
-    double maxTwistDb = 10.0;        // between the two tones of a pair, either way
-    double otherToneMarginDb = 15.0; // every other frequency of the set this far below the signal's weaker tone
+    double minToneMs = 30.0;                        // shorter runs are not signals
+    double minPauseMs = 20.0;                       // a shorter break in a signal is bridged
+    double minLevelDbm0 = -35.0;                    // each tone of a signal
+    double maxTwistDb = 10.0;                       // between the two tones of a pair, either way
+    double otherToneMarginDb = 15.0;                // every other frequency of the set this far below the signal's weaker tone
+    std::optional<FrequencyWindow> frequencyWindow; // each tone's measured frequency within it; unset, not checked
 };
 
 /** Hears the tone signals of `system` (MF R1, R2 either way, SS5's register
     and line signals) in `samples` (mono, 1.0 = full scale, a full-scale sine
     at `fullScaleDbm0`): each 20 ms window every 5 ms is measured at every
     frequency of the system's set, and a run of windows that hold exactly one
-    signal's tones is that signal. */
+    signal's tones is that signal, once its measured length (from where its
+    weaker tone rises through half its level to where it falls through it) is
+    at least the shortest and its frequencies, measured over its middle, lie
+    within the window. */
 SignalDetection detectToneSignals (signalling::System system, const float* samples, size_t numSamples, double sampleRate, double fullScaleDbm0,
                                    const SignalReceiverLimits& limits = {});
 

@@ -12,38 +12,7 @@ namespace velatone::render
 {
 namespace
 {
-
-    /** spandsp's receiver for the system, where it has one. */
-    std::optional<telephony::MfCode> spandspCodeFor (signalling::System system)
-    {
-        switch (system)
-        {
-            case signalling::System::mfR1:
-            case signalling::System::ss5: return telephony::MfCode::bellMf;
-            case signalling::System::r2Forward: return telephony::MfCode::r2Forward;
-            case signalling::System::r2Backward: return telephony::MfCode::r2Backward;
-            case signalling::System::dtmf:
-            case signalling::System::pulse: return std::nullopt;
-        }
-        return std::nullopt;
-    }
-
-    /** The keypad characters of what spandsp reported, and the keys of
-        `expected` that its receiver can hear at all. */
-    juce::String keysOfCodes (signalling::System system, const std::string& codes)
-    {
-        juce::String keys;
-        for (const auto code : codes)
-        {
-            auto key = '?';
-            for (int k = 0; k < signalling::kNumKeys; ++k)
-                if (signalling::signalOf (system, k).receiverCode == code)
-                    key = signalling::kKeyCharacters[(size_t) k];
-            keys += key;
-        }
-        return keys;
-    }
-
+    /** The keys of `expected` that spandsp's receiver can hear at all. */
     juce::String keysWithCodes (signalling::System system, const juce::String& expected)
     {
         juce::String keys;
@@ -70,6 +39,34 @@ namespace
         return juce::String::fromUTF8 (signalling::signalOf (system, signalling::keyOfCharacter (key)).label);
     }
 } // namespace
+
+std::optional<telephony::MfCode> spandspCodeFor (signalling::System system)
+{
+    switch (system)
+    {
+        case signalling::System::mfR1:
+        case signalling::System::ss5: return telephony::MfCode::bellMf;
+        case signalling::System::r2Forward: return telephony::MfCode::r2Forward;
+        case signalling::System::r2Backward: return telephony::MfCode::r2Backward;
+        case signalling::System::dtmf:
+        case signalling::System::pulse: return std::nullopt;
+    }
+    return std::nullopt;
+}
+
+juce::String keysOfCodes (signalling::System system, const std::string& codes)
+{
+    juce::String keys;
+    for (const auto code : codes)
+    {
+        auto key = '?';
+        for (int k = 0; k < signalling::kNumKeys; ++k)
+            if (signalling::signalOf (system, k).receiverCode == code)
+                key = signalling::kKeyCharacters[(size_t) k];
+        keys += key;
+    }
+    return keys;
+}
 
 juce::String soundingKeys (signalling::System system, const juce::String& expected)
 {
@@ -119,15 +116,15 @@ juce::StringArray verifySignalling (signalling::System system, const std::vector
     out << "verify: decoded with the renderer's own " << table.name << " receiver (minimum tone " << limits.minToneMs << " ms, each tone at least "
         << limits.minLevelDbm0 << " dBm0, the pair within " << limits.maxTwistDb << " dB of each other, every other frequency " << limits.otherToneMarginDb
         << " dB below)\n";
-    out << " key  signal     start ms   tone ms    gap ms  low dBm0  high dBm0\n";
+    out << " key  signal     start ms   tone ms    gap ms  low dBm0  high dBm0    low Hz   high Hz\n";
     for (const auto& s : result.signals)
     {
         const auto line = formatted ("   %c  %-9s  %8.1f  %8.1f  %8.1f  %8.1f", s.key, labelOf (system, s.key).toRawUTF8(), s.startMs, s.toneMs, s.gapMs, s.lowDbm0);
         // A single tone has no high one.
         if (signalling::signalOf (system, signalling::keyOfCharacter (s.key)).isPair())
-            out << line << formatted ("  %9.1f\n", s.highDbm0);
+            out << line << formatted ("  %9.1f  %8.1f  %8.1f\n", s.highDbm0, s.lowHz, s.highHz);
         else
-            out << line << "          -\n";
+            out << line << formatted ("          -  %8.1f         -\n", s.lowHz);
     }
     if (! report ("verify", juce::String (result.keys()), heardKeys, out))
         failed.add ("the renderer's own");

@@ -5,6 +5,7 @@
 #include "dtmf_detector.h"
 #include "render_test_support.h"
 #include "suite/manifest.h"
+#include "written_suite.h"
 
 #include <set>
 
@@ -18,15 +19,6 @@ namespace
     {
         static const auto suite = *findSuite ("window");
         return suite;
-    }
-
-    const SuiteFile& fileNamed (const std::vector<SuiteFile>& files, const juce::String& name)
-    {
-        const auto found = std::find_if (files.begin(), files.end(), [&] (const SuiteFile& f)
-                                         { return f.file == name; });
-        if (found == files.end())
-            throw std::runtime_error ("no file " + name.toStdString());
-        return *found;
     }
 
     TEST (WindowSuite, HasEveryPointOfEachGridThroughEachCodecWithTheVerdictOfBothAxes)
@@ -122,17 +114,7 @@ namespace
         EXPECT_TRUE (csv[1].endsWith (",-5")) << csv[1];
 
         const auto refused = [&] (const std::string& text)
-        {
-            try
-            {
-                parseManifest (text, folder);
-            }
-            catch (const render::RenderError& e)
-            {
-                return juce::String (e.what());
-            }
-            return juce::String();
-        };
+        { return manifestRefusal (text, folder); };
         // A window row without its second value, a q24 row with one, a grid's axis alone as a property.
         auto root = juce::JSON::parse (juce::String (json));
         root["files"][0].getDynamicObject()->removeProperty (kSecondValueField);

@@ -202,13 +202,15 @@ void declareBatchAndSuites (OptionDeclarations& declare)
         [] (CommandLineValues&, const juce::String&, const juce::String&) {}, OptionTakes::file, forEveryMode);
 
     declare.group ("Receiver test suites",
-                   "Files that sweep each property of the signal across the limits a DTMF receiver must meet, and the verdict each should get.");
+                   "Files that sweep each property of the signal across the limits a DTMF, MF R1 or R2 receiver must meet, and the verdict each should get.");
     declare.value (
         "--suite", "NAME",
         "with -o DIR, write the suite NAME (" + asHelp (suite::suiteNames().joinIntoString (", "))
             + ") to DIR, a new or empty folder: for q24, 8000 Hz mono 16-bit WAV files, each with all sixteen keys, in a folder per codec "
               "(none, pcmu, pcma, gsm); for window, the same keys with two properties moved at once over grids of both offsets and "
-              "of each offset with twist, each point judged by the q24 limits of both (manifest rows add \"second_value\"); for rfc4733, packet captures of the keys as telephone events through the network's damage and the "
+              "of each offset with twist, each point judged by the q24 limits of both (manifest rows add \"second_value\"); for r1 and r2, "
+              "the same for the signals of MF R1 and of R2 both ways, against the limits of their standards (manifest rows add "
+              "\"signalling\", the file's system); for rfc4733, packet captures of the keys as telephone events through the network's damage and the "
               "senders' faults, in a folder per audio codec (pcmu, pcma); for talkoff, recorded speech and music alone at mean active levels of "
               "-25, -15 and -5 dBm0, and for talkdown, the keys over them at speech-to-tone ratios of -30 to +10 dB, each through every "
               "codec (see --material); and manifest.csv and manifest.json with one row per file: the "

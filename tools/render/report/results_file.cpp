@@ -35,6 +35,8 @@ namespace
         row->setProperty ("value", f.value);
         if (f.secondValue)
             row->setProperty (kSecondValueField, *f.secondValue);
+        if (f.signalling)
+            row->setProperty (kSignallingField, signallingName (*f.signalling));
         row->setProperty ("unit", f.unit);
         row->setProperty ("codec", f.codec);
         row->setProperty ("digits", f.digits);

@@ -255,7 +255,7 @@ EvaluationRecords hearSuite (const Evaluation& evaluation)
                   if (interrupted (cancel))
                       return false;
                   auto& f = manifest.files[i];
-                  records.files[i].outcome = judge (f, receiver->hear (folder.getChildFile (f.file)));
+                  records.files[i].outcome = judge (f, receiver->hear (folder.getChildFile (f.file), f.signalling.value_or (signalling::System::dtmf)));
                   records.files[i].file = std::move (f);
                   return true; });
     if (interrupted (cancel))

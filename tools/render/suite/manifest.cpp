@@ -20,6 +20,8 @@ namespace
     }
 } // namespace
 
+juce::String signallingName (signalling::System system) { return signalling::tableOf (system).optionName; }
+
 juce::String quotedCommandLine (const juce::StringArray& words)
 {
     juce::StringArray quoted;
@@ -39,6 +41,9 @@ juce::String toCsv (const Manifest& manifest)
     const auto grid = ! manifest.files.empty() && manifest.files.front().secondValue.has_value();
     if (grid)
         columns.add (kSecondValueField);
+    const auto otherSignalling = ! manifest.files.empty() && manifest.files.front().signalling.has_value();
+    if (otherSignalling)
+        columns.add (kSignallingField);
     lines.add (columns.joinIntoString (","));
     for (const auto& f : manifest.files)
     {
@@ -50,6 +55,8 @@ juce::String toCsv (const Manifest& manifest)
             fields.add (csvField (field));
         if (grid)
             fields.add (valueText (f.secondValue.value_or (0.0)));
+        if (otherSignalling)
+            fields.add (f.signalling ? signallingName (*f.signalling) : juce::String());
         lines.add (fields.joinIntoString (","));
     }
     return lines.joinIntoString ("\n") + "\n";
@@ -77,6 +84,8 @@ juce::String toJson (const Manifest& manifest)
         row->setProperty ("options", options);
         if (f.secondValue)
             row->setProperty (kSecondValueField, *f.secondValue);
+        if (f.signalling)
+            row->setProperty (kSignallingField, signallingName (*f.signalling));
         rows.add (juce::var (row));
     }
     auto* root = new juce::DynamicObject();

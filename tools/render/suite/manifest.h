@@ -28,6 +28,16 @@ inline constexpr std::array<std::string_view, 11> kManifestFields { "file", "sui
     being its across value. No other suite's row has it. */
 inline constexpr const char* kSecondValueField = "second_value";
 
+/** The field that the rows of a suite of another signalling system than DTMF
+    (r1, r2) add after the others, in manifest.csv and manifest.json alike:
+    the system of the file's signals, as --signalling names it ("mf-r1",
+    "r2-forward", "r2-backward"), which tells a receiver what to listen for.
+    No DTMF suite's row has it. */
+inline constexpr const char* kSignallingField = "signalling";
+
+/** The system a manifest row's "signalling" names it. */
+juce::String signallingName (signalling::System system);
+
 /** The field of manifest.json that the talk-off suite adds beside "suite" and
     "files": the hours of channel time of each condition, as ChannelTime
     holds them, in its properties "property", "value", "codec", "material",

@@ -4,6 +4,7 @@
 #include "files/input_file.h"
 #include "interruption.h"
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <csignal>
@@ -56,9 +57,26 @@ namespace
         return std::nullopt;
     }
 
-    std::optional<pid_t> spawnInItsOwnGroup (const juce::StringArray& args, int outputEnd, juce::String& error)
+    /** The renderer's environment with each of `settings` ("NAME=VALUE") in place of any of the same name. */
+    juce::StringArray environmentWith (const juce::StringArray& settings)
+    {
+        juce::StringArray variables;
+        for (auto** v = environ; *v != nullptr; ++v)
+        {
+            const auto variable = juce::String::fromUTF8 (*v);
+            const auto name = variable.upToFirstOccurrenceOf ("=", true, false);
+            if (! std::any_of (settings.begin(), settings.end(), [&] (const juce::String& s)
+                               { return s.startsWith (name); }))
+                variables.add (variable);
+        }
+        variables.addArray (settings);
+        return variables;
+    }
+
+    std::optional<pid_t> spawnInItsOwnGroup (const juce::StringArray& args, const juce::StringArray& environment, int outputEnd, juce::String& error)
     {
         const ArgumentVector argv (args);
+        const ArgumentVector envp (environmentWith (environment));
 
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init (&actions);
@@ -80,7 +98,7 @@ namespace
         posix_spawnattr_setflags (&attributes, POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
 
         pid_t pid = 0;
-        const auto spawned = posix_spawnp (&pid, argv.program(), &actions, &attributes, argv.argv(), environ);
+        const auto spawned = posix_spawnp (&pid, argv.program(), &actions, &attributes, argv.argv(), envp.argv());
         posix_spawn_file_actions_destroy (&actions);
         posix_spawnattr_destroy (&attributes);
         if (spawned != 0)
@@ -147,7 +165,7 @@ namespace
     }
 } // namespace
 
-ProgramRun runReceiverProgram (const juce::StringArray& args, const ProgramLimits& limits)
+ProgramRun runReceiverProgram (const juce::StringArray& args, const ProgramLimits& limits, const juce::StringArray& environment)
 {
     ProgramRun run;
     Descriptor readEnd, writeEnd;
@@ -170,7 +188,7 @@ ProgramRun runReceiverProgram (const juce::StringArray& args, const ProgramLimit
         // it, once the group is registered, which the guard waits for.
         const ChildStartGuard starting;
         if (limits.cancel == nullptr || ! limits.cancel->load())
-            pid = spawnInItsOwnGroup (args, writeEnd.fd, run.error);
+            pid = spawnInItsOwnGroup (args, environment, writeEnd.fd, run.error);
         if (pid)
             registration.emplace (*pid);
     }

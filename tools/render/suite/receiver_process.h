@@ -43,6 +43,8 @@ struct ProgramRun
     SIGKILL. The time limit covers all of it, reading the output included.
     Safe to call from several threads at once: every descriptor is opened
     close-on-exec, so no other program inherits it (JUCE's ChildProcess closes
-    its pipe twice, which can close another thread's file). */
-ProgramRun runReceiverProgram (const juce::StringArray& args, const ProgramLimits& limits);
+    its pipe twice, which can close another thread's file). The program gets
+    the renderer's environment with each of `environment` ("NAME=VALUE")
+    set, in place of any variable of the same name. */
+ProgramRun runReceiverProgram (const juce::StringArray& args, const ProgramLimits& limits, const juce::StringArray& environment = {});
 } // namespace velatone::render::suite

@@ -6,7 +6,9 @@
 #include "render_options.h"
 #include "rtp/combined_keys.h"
 #include "rtp/stream_capture.h"
+#include "signal_verification.h"
 #include "state_reader.h"
+#include "suite_limits_signalling.h"
 #include "suite_plan.h"
 #include "telephony/levels.h"
 #include "telephony/spandsp_receiver.h"
@@ -47,6 +49,16 @@ namespace
         return {};
     }
 
+    /** The signals of `system` in `file`, as `listen` hears its samples. */
+    template <typename Listen>
+    Hearing hearSignals (const juce::File& file, const CancelFlag* cancel, Listen&& listen)
+    {
+        Hearing h;
+        if (const auto audio = readMonoAudio (file, cancel, h.error))
+            listen (*audio, h);
+        return h;
+    }
+
     class OwnReceiver final : public SuiteReceiver
     {
     public:
@@ -54,11 +66,16 @@ namespace
             : profile (ownReceiverSettings (suiteLimits).profile)
             , limits (ownReceiverSettings (suiteLimits).limits)
             , cancel (stop)
+            , otherSignalling (holdsOtherSignalling (suiteLimits))
         {
+            for (size_t s = 0; s < signalling::kNumSystems; ++s)
+                signalLimits[s] = ownSignalReceiverLimits (suiteLimits, (signalling::System) s);
         }
 
         juce::String description() const override
         {
+            if (otherSignalling)
+                return describeSignalReceivers();
             return juce::String::formatted ("the renderer's own receiver (tones of at least %g ms, pauses of at least %g ms, within %g %% of each frequency, "
                                             "twist %+g to %+g dB, each tone at least %.1f dBm0; in a capture, telephone events of payload type %d as "
                                             "RFC 4733 asks, a press heard both as an event and in the audio once)",
@@ -66,8 +83,16 @@ namespace
                                             limits.minToneLevelDb + telephony::kFullScaleSineDbm0, rtp::kDefaultEventPayloadType);
         }
 
-        Hearing hear (const juce::File& file) const override
+        Hearing hear (const juce::File& file, signalling::System system) const override
         {
+            if (system != signalling::System::dtmf)
+                return hearSignals (file, cancel, [&] (const MonoAudio& audio, Hearing& h)
+                                    {
+                                        const auto heard = detectToneSignals (system, audio.samples.data(), audio.samples.size(), audio.sampleRate,
+                                                                              telephony::kFullScaleSineDbm0, signalLimits[(size_t) system]);
+                                        h.digits = heard.keys();
+                                        for (const auto& s : heard.signals)
+                                            h.seconds.push_back (s.startMs / 1000.0); });
             Hearing h;
             if (isCapture (file))
             {
@@ -90,9 +115,27 @@ namespace
         }
 
     private:
+        juce::String describeSignalReceivers() const
+        {
+            juce::StringArray systems;
+            for (size_t s = 0; s < signalling::kNumSystems; ++s)
+            {
+                const auto& l = signalLimits[s];
+                if (s == (size_t) signalling::System::dtmf || ! l.frequencyWindow)
+                    continue;
+                systems.add (juce::String::formatted ("%s: signals of at least %g ms, each frequency at least %g dBm0 and within %g %% + %g Hz, the two "
+                                                      "within %g dB of each other",
+                                                      signalling::kSystems[s].name, l.minToneMs, l.minLevelDbm0, l.frequencyWindow->pct,
+                                                      l.frequencyWindow->hz, l.maxTwistDb));
+            }
+            return "the renderer's own receiver (" + systems.joinIntoString ("; ") + ")";
+        }
+
         ReceiverProfile profile;
         ReceiverLimits limits;
         const CancelFlag* cancel;
+        bool otherSignalling;
+        std::array<SignalReceiverLimits, signalling::kNumSystems> signalLimits;
     };
 
     class SpandspReceiver final : public SuiteReceiver
@@ -100,6 +143,7 @@ namespace
     public:
         SpandspReceiver (const SuiteLimits& suiteLimits, const CancelFlag* stop)
             : cancel (stop)
+            , otherSignalling (holdsOtherSignalling (suiteLimits))
         {
             const auto suite = toneLimitsFor (suiteLimits);
             const auto& twist = suite.property (properties::twist);
@@ -111,13 +155,26 @@ namespace
 
         juce::String description() const override
         {
+            if (otherSignalling)
+                return "spandsp's receivers (Bell MF for MF R1, R2's forward or backward one by each file's direction), as spandsp sets them up";
             return juce::String::formatted ("spandsp's receiver (the low tone up to %d dB louder, the high tone up to %d dB louder, each at least %d dBm0; "
                                             "in a capture, the audio only)",
                                             options.twistDb, options.reverseTwistDb, options.thresholdDbm0);
         }
 
-        Hearing hear (const juce::File& file) const override
+        Hearing hear (const juce::File& file, signalling::System system) const override
         {
+            if (system != signalling::System::dtmf)
+                return hearSignals (file, cancel, [&] (const MonoAudio& audio, Hearing& h)
+                                    {
+                                        const auto code = spandspCodeFor (system);
+                                        if (! code)
+                                            h.error = juce::String ("spandsp has no receiver for ") + signalling::tableOf (system).name;
+                                        else if (audio.samples.size() > (size_t) std::numeric_limits<int>::max())
+                                            h.error = "the file is too long for spandsp's receiver";
+                                        else
+                                            h.digits = keysOfCodes (system, telephony::decodeMf (*code, audio.samples.data(), (int) audio.samples.size(),
+                                                                                                 audio.sampleRate)); });
             Hearing h;
             if (isCapture (file))
             {
@@ -149,6 +206,7 @@ namespace
 
         telephony::DtmfReceiverOptions options;
         const CancelFlag* cancel;
+        bool otherSignalling;
     };
 
     /** Whether `program` names an executable file, as a path or, without a slash, on the search path. */
@@ -179,7 +237,7 @@ namespace
 
         juce::String description() const override { return "the command " + command.joinIntoString (" ") + " FILE"; }
 
-        Hearing hear (const juce::File& file) const override
+        Hearing hear (const juce::File& file, signalling::System system) const override
         {
             Hearing h;
             // The program is handed the path, and only a regular file's.
@@ -190,10 +248,10 @@ namespace
 
             auto args = command;
             args.add (file.getFullPathName());
-            const auto run = runReceiverProgram (args, limits);
+            const auto run = runReceiverProgram (args, limits, { juce::String (kSignallingVariable) + "=" + signalling::tableOf (system).optionName });
             if (run.error.isNotEmpty())
                 h.error = run.error;
-            else if (const auto keys = keysIn (run.output))
+            else if (const auto keys = keysIn (run.output, system))
                 h.digits = *keys;
             else if (! state::isValidUtf8 (run.output.data(), run.output.size()))
                 h.error = "the command printed something other than keys, and not UTF-8 text";
@@ -222,6 +280,36 @@ OwnReceiverSettings ownReceiverSettings (const SuiteLimits& suiteLimits)
     own.limits.maxTwistDb = suite.property (properties::twist).decisionAbove();
     own.limits.minTwistDb = suite.property (properties::twist).decisionBelow();
     own.limits.minToneLevelDb = suite.property (properties::level).decisionBelow() - telephony::kFullScaleSineDbm0;
+    return own;
+}
+
+SignalReceiverLimits ownSignalReceiverLimits (const SuiteLimits& suiteLimits, signalling::System system)
+{
+    SignalReceiverLimits own;
+    std::optional<double> twistAccepted, twistRejected;
+    for (const auto& p : suiteLimits.properties)
+    {
+        if (p.system != system)
+            continue;
+        const auto tones = p.tonesProperty();
+        if (tones == properties::level)
+            own.minLevelDbm0 = p.decisionBelow();
+        else if (tones == properties::toneMs && p.signals != SignalSet::kpAlone)
+            own.minToneMs = p.decisionBelow();
+        else if (tones == properties::twist && p.rejectAtOrAbove)
+        {
+            // One limit for every pair: above the widest accept limit, below the narrowest reject limit.
+            twistAccepted = std::max (twistAccepted.value_or (p.acceptTo), p.acceptTo);
+            twistRejected = std::min (twistRejected.value_or (*p.rejectAtOrAbove), *p.rejectAtOrAbove);
+        }
+        else if (tones == properties::offsetLow || tones == properties::offsetHigh)
+        {
+            const auto window = signalling_limits::decisionWindow (system);
+            own.frequencyWindow = FrequencyWindow { window.pct, window.hz };
+        }
+    }
+    if (twistAccepted && twistRejected)
+        own.maxTwistDb = (*twistAccepted + *twistRejected) / 2.0;
     return own;
 }
 
@@ -264,7 +352,7 @@ juce::StringArray splitCommandLine (const juce::String& command)
     return words;
 }
 
-std::optional<juce::String> keysIn (std::string_view printed)
+std::optional<juce::String> keysIn (std::string_view printed, signalling::System system)
 {
     // Built as bytes: a JUCE string grows by copying itself whole, once a key.
     std::string keys;
@@ -272,7 +360,7 @@ std::optional<juce::String> keysIn (std::string_view printed)
     {
         if (std::string_view (" \t\n\r\f\v,").find (c) != std::string_view::npos)
             continue;
-        const auto upper = (char) std::toupper ((unsigned char) c);
+        const auto upper = (char) std::toupper ((unsigned char) signalling::keypadCharacterOf (system, c));
         if (kAllKeys.find (upper) == std::string_view::npos)
             return {};
         keys += upper;

@@ -53,6 +53,9 @@ RowReader::RowReader (juce::String refusalText, const SuiteLimits& limits, std::
     }
     for (const auto& g : suite.grids)
         units.set (g.name(), g.unit (suite));
+    if (holdsOtherSignalling (suite))
+        for (const auto& p : suite.properties)
+            systems.addIfNotAlreadyThere (signallingName (p.system));
 }
 
 SuiteFile RowReader::read (const juce::var& row, int rowNumber)
@@ -66,10 +69,12 @@ SuiteFile RowReader::read (const juce::var& row, int rowNumber)
     {
         const auto name = property.name.toString().toStdString();
         const auto known = (std::find (kManifestFields.begin(), kManifestFields.end(), name) != kManifestFields.end() && (shape.options || name != "options"))
-                           || std::find (shape.extra.begin(), shape.extra.end(), name) != shape.extra.end() || (grid && name == kSecondValueField);
+                           || std::find (shape.extra.begin(), shape.extra.end(), name) != shape.extra.end() || (grid && name == kSecondValueField)
+                           || (! systems.isEmpty() && name == kSignallingField);
         if (! known)
             fail (where + " has the unknown field " + quoted (property.name.toString())
-                  + (name == kSecondValueField ? " (only the window suite's rows have it)" : ""));
+                  + (name == kSecondValueField ? " (only the window suite's rows have it)" : "")
+                  + (name == kSignallingField ? " (only the rows of the r1 and r2 suites have it)" : ""));
     }
 
     SuiteFile f;
@@ -93,6 +98,8 @@ SuiteFile RowReader::read (const juce::var& row, int rowNumber)
         f.options = strings (row, "options");
     if (grid)
         f.secondValue = number (row, kSecondValueField);
+    if (! systems.isEmpty())
+        f.signalling = systemOf (row, f.property);
     return f;
 }
 
@@ -119,6 +126,18 @@ ChannelTime RowReader::readTime (const juce::var& item, int index)
     t.files = (int) count;
     t.seconds = hours * 3600.0;
     return t;
+}
+
+signalling::System RowReader::systemOf (const juce::var& row, const juce::String& property) const
+{
+    const auto name = oneOf (row, kSignallingField, systems);
+    for (const auto& p : suite.properties)
+        if (text (p.property) == property && signallingName (p.system) != name)
+            fail (fieldAt (kSignallingField) + quoted (name) + " is not the system of " + property + " (\"" + signallingName (p.system) + "\")");
+    for (size_t s = 0; s < signalling::kNumSystems; ++s)
+        if (signallingName ((signalling::System) s) == name)
+            return (signalling::System) s;
+    fail (fieldAt (kSignallingField) + quoted (name) + " is no signalling system");
 }
 
 void RowReader::fail (const juce::String& why) const { throw RenderError (exitInput, refusal + why); }

@@ -61,12 +61,14 @@ public:
 
 private:
     juce::String fileName (const juce::var& row);
+    signalling::System systemOf (const juce::var& row, const juce::String& property) const;
 
     juce::String refusal;
     const SuiteLimits& suite;
     std::optional<ConfinedFolder> files;
     Shape shape;
     juce::StringArray codecs, verdicts;
+    juce::StringArray systems;             // the signalling systems the suite's rows may name; none for DTMF
     juce::StringPairArray units { false }; // by property, the reference's included
     std::unordered_map<std::string, juce::String> rowsByFile;
     juce::String where;

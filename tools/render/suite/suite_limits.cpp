@@ -1,7 +1,9 @@
 #include "suite_limits.h"
 
+#include "suite_limits_signalling.h"
 #include "suite_plan.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <stdexcept>
@@ -11,7 +13,6 @@ namespace velatone::render::suite
 namespace
 {
     constexpr auto kNone = std::optional<double> {};
-    constexpr double kFar = 1000.0; // an accept range with no end within reach of a sweep
 
     // ITU-T Q.24 gathers what each administration's receivers must do; these
     // are the figures most of them share (and the North American ones where
@@ -130,20 +131,22 @@ namespace
         { properties::offsetHigh, properties::twist, "the high tone's frequency offset with twist" },
     } };
 
-    constexpr std::array<SuiteLimits, 5> kSuites { {
+    constexpr std::array<SuiteLimits, 7> kSuites { {
         { "q24", "ITU-T Q.24-style limits for a DTMF receiver on a digital line", SuiteFiles::audio, kQ24, kQ24CodecShifts, {} },
         { "rfc4733", "RTP telephone events (RFC 4733) through the network's damage and the senders' faults", SuiteFiles::captures, kRfc4733, {}, {} },
         { "talkoff", "talk-off: recorded speech and music, in which a DTMF receiver must hear no key", SuiteFiles::talkOff, kTalkOff, {}, {} },
         { "talkdown", "talk-down: the sixteen keys over recorded speech and music, which must not hide them", SuiteFiles::talkDown, kTalkDown, {}, {} },
         { "window", "the acceptance window: frequency offsets and twist varied two at a time, against the q24 limits of both", SuiteFiles::window, kQ24,
           kQ24CodecShifts, kWindowGrids },
+        { "r1", "ITU-T Q.320-Q.323 limits for an MF R1 receiver on a digital line", SuiteFiles::audio, signalling_limits::kR1, signalling_limits::kR1CodecShifts, {} },
+        { "r2", "ITU-T Q.441 and Q.455 limits for an R2 receiver, forward and backward, on a digital line", SuiteFiles::audio, signalling_limits::kR2, signalling_limits::kR2CodecShifts, {} },
     } };
 
     juce::String number (double value, std::string_view unit)
     {
         if (std::abs (value) >= kFar)
             return value > 0 ? "any" : "none";
-        return juce::String (value, 1).trimCharactersAtEnd ("0").trimCharactersAtEnd (".") + " " + juce::String (unit.data(), unit.size());
+        return valueText (value) + " " + juce::String (unit.data(), unit.size());
     }
 
     juce::String text (std::string_view s) { return juce::String (s.data(), s.size()); }
@@ -236,7 +239,17 @@ juce::StringArray suiteNames()
     return names;
 }
 
-SuiteLimits toneLimitsFor (const SuiteLimits& suite) { return suite.files == SuiteFiles::audio || suite.files == SuiteFiles::window ? suite : kSuites.front(); }
+bool holdsOtherSignalling (const SuiteLimits& suite) noexcept
+{
+    return std::any_of (suite.properties.begin(), suite.properties.end(), [] (const PropertyLimits& p)
+                        { return p.system != signalling::System::dtmf; });
+}
+
+SuiteLimits toneLimitsFor (const SuiteLimits& suite)
+{
+    const auto ownTones = (suite.files == SuiteFiles::audio || suite.files == SuiteFiles::window) && ! holdsOtherSignalling (suite);
+    return ownTones ? suite : kSuites.front();
+}
 
 juce::String describe (const SuiteLimits& suite)
 {
@@ -248,10 +261,14 @@ juce::String describe (const SuiteLimits& suite)
         return describeWindow (suite);
     juce::String out;
     out << "suite " << text (suite.name) << ": " << text (suite.title) << "\n\n";
-    out << "Each file holds the sixteen keys 123A456B789C*0#D: tones of 100 ms, pauses of\n"
-           "100 ms, each tone at -10 dBm0, at 8000 Hz mono 16-bit, unless the property\n"
-           "swept says otherwise. Each sweep varies one property, once on a clean line\n"
-           "and once through each codec (pcmu, pcma, gsm).\n\n";
+    const auto otherSignalling = holdsOtherSignalling (suite);
+    if (otherSignalling)
+        out << describeSignalling (suite);
+    else
+        out << "Each file holds the sixteen keys 123A456B789C*0#D: tones of 100 ms, pauses of\n"
+               "100 ms, each tone at -10 dBm0, at 8000 Hz mono 16-bit, unless the property\n"
+               "swept says otherwise. Each sweep varies one property, once on a clean line\n"
+               "and once through each codec (pcmu, pcma, gsm).\n\n";
     for (const auto& p : suite.properties)
     {
         out << text (p.property) << ": " << text (p.meaning) << " (" << text (p.unit) << ")\n";
@@ -277,6 +294,11 @@ juce::String describe (const SuiteLimits& suite)
         const auto& p = suite.property (shift.property);
         out << "through " << text (telephony::codecName (shift.codec)) << ", " << text (p.property) << " may arrive moved by " << number (shift.down, p.unit)
             << " to " << number (shift.up, p.unit) << ": a verdict holds only where every value so moved has it\n";
+    }
+    if (otherSignalling)
+    {
+        out << "\nAccept means every signal a file holds is heard, reject means none is.\n";
+        return out;
     }
     out << "\nA pause sweep presses each key twice: accept means both presses are heard,\n"
            "reject means they are heard as one key. Every other sweep: accept means all\n"

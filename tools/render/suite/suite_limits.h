@@ -6,6 +6,7 @@
 // property across these, one at a time, from a clean reference.
 
 #include "telephony/codec_names.h"
+#include "telephony/signalling_systems.h"
 
 #include <juce_core/juce_core.h>
 
@@ -30,6 +31,19 @@ inline constexpr std::array<Verdict, 4> kVerdicts { Verdict::accept, Verdict::re
 std::string_view nameOf (Verdict verdict) noexcept;
 std::optional<Verdict> verdictNamed (std::string_view name) noexcept;
 
+/** A limit beyond every sweep: an accept range that has no end there. */
+inline constexpr double kFar = 1000.0;
+
+/** Which of a system's signals a file holds, in keypad order. */
+enum class SignalSet
+{
+    every,    // every key that sends a signal
+    butKp,    // all but KP, which MF R1 times longer than the others
+    kpAlone,  // KP alone, pressed again and again
+    adjacent, // the pairs of neighbouring frequencies
+    apart,    // the pairs of frequencies with another between them
+};
+
 /** One property of the test signal and what a receiver must make of it. */
 struct PropertyLimits
 {
@@ -47,6 +61,15 @@ struct PropertyLimits
     double first, last, step;
 
     std::string_view source; // where the figures come from
+
+    // The signals a file of the row holds: the system's, and which of them.
+    signalling::System system = signalling::System::dtmf;
+    SignalSet signals = SignalSet::every;
+    // The property of the tones the row sets when its own name says more
+    // ("forward-level" sets the level); empty when it is the row's name.
+    std::string_view sets = {};
+
+    std::string_view tonesProperty() const noexcept { return sets.empty() ? property : sets; }
 
     /** The verdict for a signal sent with `value`, which the line may move by
         `down` to `up` before a receiver measures it: definite only when every
@@ -121,9 +144,14 @@ struct SuiteLimits
 std::optional<SuiteLimits> findSuite (std::string_view name);
 juce::StringArray suiteNames();
 
+/** Whether the suite's files hold the signals of a system other than DTMF
+    (its rows name the system), whose manifest rows say which. */
+bool holdsOtherSignalling (const SuiteLimits& suite) noexcept;
+
 /** The limits a receiver hears a suite's tones to: the suite's own, or for a
     suite of captures or of speech, which sweep the network or the line and
-    not the tones, q24's (which the window suite's are). */
+    not the tones, or of another signalling system's tones, q24's (which the
+    window suite's are). */
 SuiteLimits toneLimitsFor (const SuiteLimits& suite);
 
 /** The table of limits as --describe prints it. */
@@ -141,6 +169,7 @@ namespace properties
     inline constexpr std::string_view snr = "snr";
     inline constexpr std::string_view breakMs = "break-ms";
     inline constexpr std::string_view interference = "interference";
+    inline constexpr std::string_view kpMs = "kp-ms"; // MF R1's KP, which its standard times longer
 
     // The rfc4733 suite's: the network's damage and the senders' faults.
     inline constexpr std::string_view loss = "loss";

@@ -74,7 +74,9 @@ namespace
     }
 } // namespace
 
-juce::StringArray sweptOptions (std::string_view property, double value)
+juce::StringArray sweptOptions (std::string_view property, double value) { return sweptOptions (property, value, kLevelDbm0); }
+
+juce::StringArray sweptOptions (std::string_view property, double value, double levelDbm0)
 {
     const auto v = valueText (value);
     if (property == properties::offsetLow)
@@ -82,7 +84,7 @@ juce::StringArray sweptOptions (std::string_view property, double value)
     if (property == properties::offsetHigh)
         return { "--offset-high", v };
     if (property == properties::twist)
-        return { "--level-low", valueText (kLevelDbm0 - value / 2.0), "--level-high", valueText (kLevelDbm0 + value / 2.0) };
+        return { "--level-low", valueText (levelDbm0 - value / 2.0), "--level-high", valueText (levelDbm0 + value / 2.0) };
     if (property == properties::level)
         return { "--level", v };
     if (property == properties::toneMs)
@@ -166,6 +168,8 @@ std::vector<SuiteFile> planSuite (const SuiteLimits& suite)
         return planCaptureSuite (suite);
     if (suite.files == SuiteFiles::window)
         return planWindowSuite (suite);
+    if (holdsOtherSignalling (suite))
+        return planSignallingSuite (suite);
     std::vector<SuiteFile> files;
     for (auto codec : kSuiteCodecs)
     {

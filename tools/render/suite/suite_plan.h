@@ -20,7 +20,8 @@ struct SuiteFile
     juce::String file; // relative to the suite's folder
     juce::String property;
     double value = 0.0;
-    std::optional<double> secondValue; // a grid's down value (the window suite's); value is its across value
+    std::optional<double> secondValue;            // a grid's down value (the window suite's); value is its across value
+    std::optional<signalling::System> signalling; // the system of the signals, in a suite of another system than DTMF
     juce::String unit;
     juce::String codec;  // "none", "pcmu", "pcma" or "gsm"
     juce::String digits; // the keys pressed, in order
@@ -57,8 +58,10 @@ juce::StringArray referenceOptions (int seed);
     renderer takes each option once), then the rest of `swept`. */
 juce::StringArray withOptions (const juce::StringArray& reference, const juce::StringArray& swept);
 
-/** The options that set the tones' `property` to `value`, the rest left at the reference. */
+/** The options that set the tones' `property` to `value`, the rest left at
+    the reference, whose level per tone is `levelDbm0` (q24's when not given). */
 juce::StringArray sweptOptions (std::string_view property, double value);
+juce::StringArray sweptOptions (std::string_view property, double value, double levelDbm0);
 
 /** The whole command line of a file of tones: `number` over the reference
     with `swept` in place of its own options, 16-bit, through `codec`. */
@@ -67,6 +70,15 @@ juce::StringArray toneFileOptions (const juce::String& number, const juce::Strin
 /** A value as a file name writes it: with its sign where the sweep crosses
     zero, and its unit, "%" spelled "pct". */
 juce::String valueInFileName (double value, const juce::String& unit, bool signedName);
+
+/** The files of a suite of another signalling system (r1, r2): for each
+    codec, each system's reference and then each of its sweeps, every file
+    holding the signals its row names. */
+std::vector<SuiteFile> planSignallingSuite (const SuiteLimits& suite);
+juce::String describeSignalling (const SuiteLimits& suite);
+
+/** The keypad characters of the signals a row's files hold, in keypad order. */
+juce::String keysOf (signalling::System system, SignalSet signals);
 
 /** The window suite's files: for each codec, each grid's every point. */
 std::vector<SuiteFile> planWindowSuite (const SuiteLimits& suite);
