@@ -16,6 +16,22 @@ namespace
     constexpr float kMaxTwistDb = 12.0f;
     constexpr float kMaxOffsetPct = 5.0f;
 
+    /** Where on a rise the shaped level is half the held one, found by halving
+        the interval: the shape rises steadily from 0 to its held level. */
+    constexpr double halfLevelPoint() noexcept
+    {
+        const auto half = 0.5f * DtmfVoice::shapeEnvelope (dsp::AttackReleaseEnvelope::kFullLevel);
+        double low = 0.0, high = 1.0;
+        for (int i = 0; i < 40; ++i)
+        {
+            const auto middle = 0.5 * (low + high);
+            (DtmfVoice::shapeEnvelope ((float) middle) < half ? low : high) = middle;
+        }
+        return 0.5 * (low + high);
+    }
+    constexpr double kHalfLevelPoint = halfLevelPoint();
+    static_assert (kHalfLevelPoint > 0.13 && kHalfLevelPoint < 0.14, "1 - e^(-5x) is half of 1 - e^(-5) near x = 0.137");
+
     float soundWithin (float value, float limit) noexcept
     {
         return std::isnan (value) ? 0.0f : juce::jlimit (-limit, limit, value);
@@ -39,6 +55,11 @@ void DtmfVoice::setEnvelopeTimes (float attackMs, float releaseMs)
 {
     envelope.setTimes (std::max (attackMs * 0.001f, kMinEnvelopeSeconds),
                        std::max (releaseMs * 0.001f, kMinEnvelopeSeconds));
+}
+
+signalling::EnvelopeTimes DtmfVoice::receivedEnvelope (float attackMs, float releaseMs) noexcept
+{
+    return { std::max (attackMs * 0.001f, kMinEnvelopeSeconds) * 1000.0, std::max (releaseMs * 0.001f, kMinEnvelopeSeconds) * 1000.0, kHalfLevelPoint };
 }
 
 float DtmfVoice::drawDetuneCents()
@@ -139,14 +160,6 @@ void DtmfVoice::stopNote (float, bool allowTailOff)
 
     envelope.reset();
     clearCurrentNote();
-}
-
-float DtmfVoice::shapeEnvelope (float x) noexcept
-{
-    const auto t = -5.0f * juce::jlimit (0.0f, 1.0f, x);
-    const auto p = (((t + 20.0f) * t + 180.0f) * t + 840.0f) * t + 1680.0f;
-    const auto q = (((t - 20.0f) * t + 180.0f) * t - 840.0f) * t + 1680.0f;
-    return 1.0f - p / q;
 }
 
 void DtmfVoice::addTone (float* left, float* right, int sample, float shapedEnvelope) noexcept

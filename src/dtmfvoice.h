@@ -9,6 +9,7 @@
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_dsp/juce_dsp.h>
 
+#include <algorithm>
 #include <array>
 
 namespace velatone
@@ -93,7 +94,17 @@ public:
     bool isSounding() const noexcept { return envelope.isActive() || pulses.isActive(); }
 
     /** 1 - e^(-5x) for x in 0..1, through the order-4 Pade approximation of e^t. */
-    static float shapeEnvelope (float x) noexcept;
+    static constexpr float shapeEnvelope (float x) noexcept
+    {
+        const auto t = -5.0f * std::clamp (x, 0.0f, 1.0f);
+        const auto p = (((t + 20.0f) * t + 180.0f) * t + 840.0f) * t + 1680.0f;
+        const auto q = (((t - 20.0f) * t + 180.0f) * t - 840.0f) * t + 1680.0f;
+        return 1.0f - p / q;
+    }
+
+    /** The envelope that setEnvelopeTimes (attackMs, releaseMs) gives, as a
+        receiver reads a tone through it (see signalling::EnvelopeTimes). */
+    static signalling::EnvelopeTimes receivedEnvelope (float attackMs, float releaseMs) noexcept;
 
 private:
     bool setFrequenciesForNote (int midiNoteNumber);

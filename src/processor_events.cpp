@@ -73,7 +73,8 @@ void Processor::processMidiEvents (const EventList& eventsIn, juce::MidiBuffer& 
     const auto& timeOrdered = eventTimeOrder.sort (eventsIn);
 
     const auto& tone = views.tone;
-    auto settings = midi::NoteScheduler::settingsFor (mode, tone.durationMs.get(), tone.signalling.get(), tone.pulseTiming(), currentSampleRate);
+    const auto envelope = DtmfVoice::receivedEnvelope (tone.attackMs.get(), tone.releaseMs.get());
+    auto settings = midi::NoteScheduler::settingsFor (mode, tone.durationMs.get(), tone.signalling.get(), tone.pulseTiming(), envelope, currentSampleRate);
     settings.channel = midiChannel();
     settings.baseNote = baseNote();
     notes.schedule (timeOrdered, numSamples, settings, out);

@@ -1,5 +1,7 @@
 #include "support/tone_test.h"
 
+#include "dtmfvoice.h"
+
 #include "telephony/signalling_systems.h"
 #include "telephony/spandsp_signal_receivers.h"
 
@@ -38,8 +40,10 @@ namespace
 
         double specMs (System system, int key) const
         {
-            return signalling::specToneMs (system, key, plainValue (params::toneDurationMs), pulseTiming());
+            return signalling::specToneMs (system, key, plainValue (params::toneDurationMs), pulseTiming(), envelope());
         }
+
+        signalling::EnvelopeTimes envelope() const { return DtmfVoice::receivedEnvelope (plainValue (params::attackMs), plainValue (params::releaseMs)); }
 
         signalling::PulseTiming pulseTiming() const
         {
@@ -53,7 +57,7 @@ namespace
             std::vector<TimedMidi> input;
             Played played;
             double at = kPressMarginMs;
-            const auto gap = signalling::specGapMs (system, pulseTiming());
+            const auto gap = signalling::specGapMs (system, pulseTiming(), envelope());
             for (const auto key : keys)
             {
                 played.pressedAt.push_back (samples (at));
@@ -251,12 +255,16 @@ TEST_F (SignallingTest, SpecKeepsEachSystemsPaceBetweenSignals)
         }
         const auto spans = noteSpans (run (samples (at + 100.0), presses));
         ASSERT_EQ (spans.size(), sequence.size());
+        // Each note held shorter, and each gap longer, by as much as the
+        // envelope lengthens a tone to a receiver: the pace is the standard's.
+        const auto lengthening = envelope().lengtheningMs();
+        ASSERT_GT (lengthening, 1.0);
         for (size_t i = 0; i < spans.size(); ++i)
         {
-            EXPECT_NEAR ((double) (spans[i].second - spans[i].first), samples (toneMs[i]), 1.0) << i;
+            EXPECT_NEAR ((double) (spans[i].second - spans[i].first), samples (toneMs[i] - lengthening), 1.0) << i;
             if (i > 0)
             {
-                EXPECT_NEAR ((double) (spans[i].first - spans[i - 1].second), (double) samples (gapMs), (double) samples (1.0)) << i;
+                EXPECT_NEAR ((double) (spans[i].first - spans[i - 1].second), (double) samples (gapMs + lengthening), (double) samples (1.0)) << i;
             }
         }
     }

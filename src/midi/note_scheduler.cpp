@@ -8,16 +8,17 @@
 namespace velatone::midi
 {
 NoteScheduler::Settings NoteScheduler::settingsFor (ToneMode mode, float toneDurationMs, signalling::System system,
-                                                    const signalling::PulseTiming& pulses, double sampleRate) noexcept
+                                                    const signalling::PulseTiming& pulses, const signalling::EnvelopeTimes& envelope,
+                                                    double sampleRate) noexcept
 {
     Settings s;
     s.mode = mode;
     for (int key = 0; key < signalling::kNumKeys; ++key)
     {
-        const auto ms = mode == ToneMode::Spec ? signalling::specToneMs (system, key, toneDurationMs, pulses) : std::max (toneDurationMs, 0.0f);
+        const auto ms = mode == ToneMode::Spec ? signalling::specToneMs (system, key, toneDurationMs, pulses, envelope) : std::max (toneDurationMs, 0.0f);
         s.toneSamples[(size_t) key] = juce::roundToInt (ms * 0.001 * sampleRate);
     }
-    s.specGapSamples = juce::roundToInt (signalling::specGapMs (system, pulses) * 0.001 * sampleRate);
+    s.specGapSamples = juce::roundToInt (signalling::specGapMs (system, pulses, envelope) * 0.001 * sampleRate);
     return s;
 }
 

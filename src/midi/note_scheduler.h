@@ -39,9 +39,10 @@ namespace midi
 
         /** The tone lengths and the gap of `mode`: One-Shot plays every key for
             the Tone Duration, Spec each key for its system's standard length
-            (see signalling::specToneMs) and the system's gap after it. */
+            (see signalling::specToneMs) and the system's gap after it, both as
+            a receiver reads them through the key's envelope. */
         static Settings settingsFor (ToneMode mode, float toneDurationMs, signalling::System system, const signalling::PulseTiming& pulses,
-                                     double sampleRate) noexcept;
+                                     const signalling::EnvelopeTimes& envelope, double sampleRate) noexcept;
 
         /** Forgets every sounding note and pending note-off. */
         void reset() noexcept;

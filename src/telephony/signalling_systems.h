@@ -326,9 +326,39 @@ constexpr PulseTiming pulseTimingFor (dsp::Region region, int rateIndex) noexcep
     return { 1000.0 / rate, dialling.breakFraction, dialling.interDigitMs };
 }
 
-/** How long key `keyIndex` sounds in the Spec tone mode, in ms, given the Tone
-    Duration: a fixed length, the duration with a floor, or a pulse train. */
-constexpr double specToneMs (System system, int keyIndex, double toneDurationMs, const PulseTiming& pulses) noexcept
+/** The rise and fall of the key's envelope, in ms, as a receiver reads a
+    tone through them: from where the rise reaches half the held level to
+    where the fall leaves it. */
+struct EnvelopeTimes
+{
+    double attackMs = 0.0, releaseMs = 0.0;
+    // How far into a rise (0 to 1) the level is half the held one; a fall,
+    // its mirror, leaves half level that far from its end.
+    double halfLevelPoint = 0.5;
+
+    /** How much longer than it is held a tone sounds to a receiver. */
+    constexpr double lengtheningMs() const noexcept { return (1.0 - halfLevelPoint) * releaseMs - halfLevelPoint * attackMs; }
+};
+
+namespace detail
+{
+    /** Whether the system's standard times its signals to a fixed length
+        (with a tolerance), rather than giving a shortest one. */
+    constexpr bool timesFixedLengths (System system) noexcept
+    {
+        for (const auto& signal : tableOf (system).keys)
+            if (signal.sounds() && ! signal.isPulses() && ! signal.spec.atLeast)
+                return true;
+        return false;
+    }
+} // namespace detail
+
+/** How long key `keyIndex` is held in the Spec tone mode, in ms, given the Tone
+    Duration: a fixed length, the duration with a floor, or a pulse train. A
+    signal of fixed length is held shorter by as much as the envelope lengthens
+    it (never shorter than its rise), so that a receiver reads the standard's
+    length whatever the attack and release. */
+constexpr double specToneMs (System system, int keyIndex, double toneDurationMs, const PulseTiming& pulses, const EnvelopeTimes& envelope) noexcept
 {
     const auto& signal = signalOf (system, keyIndex);
     if (signal.isPulses())
@@ -337,12 +367,21 @@ constexpr double specToneMs (System system, int keyIndex, double toneDurationMs,
     const auto spec = signal.sounds() ? signal.spec : detail::kDtmfSpec;
     if (spec.atLeast)
         return toneDurationMs > spec.ms ? toneDurationMs : spec.ms;
-    return spec.ms;
+    const auto held = spec.ms - envelope.lengtheningMs();
+    return held > envelope.attackMs ? held : envelope.attackMs;
 }
 
-/** The Spec tone mode's silence after each signal, in ms. */
-constexpr double specGapMs (System system, const PulseTiming& pulses) noexcept
+/** The Spec tone mode's silence after each signal, in ms: longer by as much
+    as a signal of fixed length is held shorter, so that the pause a receiver
+    reads is the standard's too. */
+constexpr double specGapMs (System system, const PulseTiming& pulses, const EnvelopeTimes& envelope) noexcept
 {
-    return system == System::pulse ? pulses.interDigitMs : tableOf (system).specGapMs;
+    if (system == System::pulse)
+        return pulses.interDigitMs;
+    const double gap = tableOf (system).specGapMs;
+    if (! detail::timesFixedLengths (system))
+        return gap;
+    const auto received = gap + envelope.lengtheningMs();
+    return received > 0.0 ? received : 0.0;
 }
 } // namespace velatone::signalling

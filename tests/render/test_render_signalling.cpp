@@ -19,17 +19,17 @@ namespace
 
     constexpr double kLineRate = 8000.0;
 
-    /** The levels, in dBm0, that the own receiver's table printed for each signal. */
-    /** One row of --verify's table: each tone's level and frequency (0 for the high one of a single tone). */
+    /** One row of --verify's table: the signal's label, each tone's level and frequency (0 for the high one of a single tone). */
     struct PrintedSignal
     {
-        double lowDbm0, highDbm0, lowHz, highHz;
+        juce::String label;
+        double toneMs, gapMs, lowDbm0, highDbm0, lowHz, highHz;
     };
 
     std::vector<PrintedSignal> printedSignals (const juce::String& output)
     {
         std::vector<PrintedSignal> signals;
-        const std::regex row (R"(^ +\S +\S+ +[0-9.]+ +[0-9.]+ +[0-9.]+ +(-?[0-9.]+) +(-?[0-9.]+|-) +([0-9.]+) +([0-9.]+|-)$)");
+        const std::regex row (R"(^ +\S +(\S+) +[0-9.]+ +([0-9.]+) +([0-9.]+) +(-?[0-9.]+) +(-?[0-9.]+|-) +([0-9.]+) +([0-9.]+|-)$)");
         const auto number = [] (const std::string& s)
         { return s == "-" ? 0.0 : std::stod (s); };
         for (const auto& line : juce::StringArray::fromLines (output))
@@ -37,7 +37,8 @@ namespace
             std::smatch m;
             const auto text = line.toStdString();
             if (std::regex_match (text, m, row))
-                signals.push_back ({ number (m[1].str()), number (m[2].str()), number (m[3].str()), number (m[4].str()) });
+                signals.push_back ({ juce::String::fromUTF8 (m[1].str().c_str()), number (m[2].str()), number (m[3].str()), number (m[4].str()),
+                                     number (m[5].str()), number (m[6].str()), number (m[7].str()) });
         }
         return signals;
     }
@@ -88,10 +89,40 @@ namespace
         for (size_t i = 0; i < printed.size(); ++i)
         {
             const auto& signal = signalling::signalOf (c.system, signalling::keyOfCharacter ((char) number[(int) i]));
+            EXPECT_EQ (printed[i].label, juce::String::fromUTF8 (signal.label)) << run.output;
             EXPECT_NEAR (printed[i].lowDbm0, level, 0.15);
             EXPECT_NEAR (printed[i].highDbm0, level, 0.15);
             EXPECT_NEAR (printed[i].lowHz, signal.lowHz, 0.5) << signal.label;
             EXPECT_NEAR (printed[i].highHz, signal.highHz, 0.5) << signal.label;
+        }
+    }
+
+    // Spec timing is what a receiver reads, from half level to half level,
+    // whatever the envelope's rise and fall: a slow release would otherwise
+    // lengthen every signal past its standard's tolerance (MF R1's 68 +-7 ms).
+    TEST_P (RenderSignalling, SpecTimingIsTheStandardsAsAReceiverReadsItWhateverTheEnvelope)
+    {
+        const auto& c = GetParam();
+        const auto& table = signalling::tableOf (c.system);
+        const juce::String number = c.system == System::r2Forward || c.system == System::r2Backward ? "1590#" : "*1590#";
+        for (const auto& envelope : { juce::StringArray { "attackMs=2", "releaseMs=10" }, juce::StringArray { "attackMs=1", "releaseMs=40" },
+                                      juce::StringArray { "attackMs=8", "releaseMs=1" } })
+        {
+            const auto file = path ("timing.wav");
+            const auto run = runRenderHere ({ "-n", number, "--signalling", c.option, "--mode", "spec", "--program", "Clean", "--set", envelope[0], "--set",
+                                              envelope[1], "--sample-rate", juce::String (kLineRate), "--channels", "1", "-o", file, "--verify" });
+            ASSERT_EQ (run.exitCode, 0) << run.output;
+            const auto printed = printedSignals (run.output);
+            ASSERT_EQ (printed.size(), (size_t) number.length()) << run.output;
+            for (size_t i = 0; i < printed.size(); ++i)
+            {
+                const auto& signal = signalling::signalOf (c.system, signalling::keyOfCharacter ((char) number[(int) i]));
+                EXPECT_NEAR (printed[i].toneMs, signal.spec.ms, 2.0) << envelope.joinIntoString (" ") << "\n"
+                                                                     << run.output;
+                if (i + 1 < printed.size())
+                    EXPECT_NEAR (printed[i].gapMs, table.specGapMs, 2.0) << envelope.joinIntoString (" ") << "\n"
+                                                                         << run.output;
+            }
         }
     }
 

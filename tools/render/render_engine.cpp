@@ -2,6 +2,7 @@
 
 #include "dsp/codec_stage.h"
 #include "dsp/loop_pulses.h"
+#include "dtmfvoice.h"
 #include "files/input_file.h"
 #include "parameter_views.h"
 #include "programs/preset_folder.h"
@@ -351,10 +352,11 @@ void Renderer::planExactTiming (const RenderOptions& options, juce::int64 start)
     const auto timing = signalling::pulseTimingFor (valueOf<dsp::Region, params::toneRegion>(), valueOf<int, params::pulseRate>());
     const auto spec = valueOf<ToneMode, params::toneMode>() == ToneMode::Spec;
     const auto ownTiming = pulses || (spec && system != signalling::System::dtmf);
-    const auto standardGapMs = signalling::specGapMs (system, timing);
+    const auto envelope = DtmfVoice::receivedEnvelope (plain (params::attackMs), plain (params::releaseMs));
+    const auto standardGapMs = signalling::specGapMs (system, timing, envelope);
     const auto stepGapMs = ! ownTiming ? gapMs : (! options.gapMs ? standardGapMs : (spec ? std::max (gapMs, standardGapMs) : gapMs));
     const auto stepToneMs = [&] (const NumberStep& step)
-    { return ownTiming ? signalling::specToneMs (system, step.keyIndex, toneMs, timing) : toneMs; };
+    { return ownTiming ? signalling::specToneMs (system, step.keyIndex, toneMs, timing, envelope) : toneMs; };
     std::vector<double> stepStartMs;
     auto atMs = 0.0;
     for (size_t i = 0; i <= steps.size(); ++i)

@@ -119,7 +119,7 @@ juce::StringArray verifySignalling (signalling::System system, const std::vector
     out << " key  signal     start ms   tone ms    gap ms  low dBm0  high dBm0    low Hz   high Hz\n";
     for (const auto& s : result.signals)
     {
-        const auto line = formatted ("   %c  %-9s  %8.1f  %8.1f  %8.1f  %8.1f", s.key, labelOf (system, s.key).toRawUTF8(), s.startMs, s.toneMs, s.gapMs, s.lowDbm0);
+        const auto line = formatted ("   %c  %s  %8.1f  %8.1f  %8.1f  %8.1f", s.key, labelOf (system, s.key).paddedRight (' ', 9).toRawUTF8(), s.startMs, s.toneMs, s.gapMs, s.lowDbm0);
         // A single tone has no high one.
         if (signalling::signalOf (system, signalling::keyOfCharacter (s.key)).isPair())
             out << line << formatted ("  %9.1f  %8.1f  %8.1f\n", s.highDbm0, s.lowHz, s.highHz);
