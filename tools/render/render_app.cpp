@@ -1,6 +1,7 @@
 #include "render_app.h"
 
 #include "batch.h"
+#include "caller_id/caller_id_render.h"
 #include "command_line/command_line.h"
 #include "dtmf_detector.h"
 #include "files/output_path.h"
@@ -113,6 +114,8 @@ namespace
 
         if (options.outputNotice.isNotEmpty())
             err << "velatone-render: " << options.outputNotice << "\n";
+        if (options.callerId.asked())
+            return renderCallerId (options, out, err, cancel);
 
         Renderer renderer (options);
         for (const auto& notice : renderer.notices())

@@ -60,7 +60,8 @@ Exit status
   4  an output file cannot be written, or standard output failed; --report:
      the chart library is not installed
   5  --verify (or either receiver of --verify-with) decoded other digits
-     than the number; --evaluate: the receiver contradicts a verdict
+     than the number, or with --caller-id another message than the one sent;
+     --evaluate: the receiver contradicts a verdict
   130  interrupted by SIGINT or SIGTERM
 A batch exits with 0 when every row succeeded, otherwise with the highest status
 of its rows (2 for a row that was skipped), with 2 when it is refused whole, and

@@ -1,0 +1,69 @@
+#include "command_line/declarations.h"
+#include "command_line/option_values.h"
+#include "render_error.h"
+#include "telephony/caller_id_transmitter.h"
+
+namespace velatone::render
+{
+namespace
+{
+    using namespace telephony::callerid;
+
+    std::string standardNames()
+    {
+        juce::StringArray names;
+        for (const auto& s : kStandards)
+            names.add (juce::String (s.optionName.data(), s.optionName.size()));
+        return names.joinIntoString ("|").toStdString();
+    }
+
+    std::string levelsHelp()
+    {
+        juce::StringArray levels;
+        for (size_t i = 0; i < kStandards.size(); ++i)
+            levels.add (juce::String (kStandards[i].optionName.data(), kStandards[i].optionName.size()) + " "
+                        + juce::String (nominalLevelDbm0 ((Standard) i)) + " dBm0");
+        return levels.joinIntoString (", ").toStdString();
+    }
+} // namespace
+
+void declareCallerId (OptionDeclarations& declare)
+{
+    declare.group ("Caller ID",
+                   "--caller-id renders what the line carries around the rings instead of a number: Bell 202 FSK between the first and second "
+                   "ring period, ETSI V.23 FSK after the dual-tone alerting signal and before the ringing, or the DTMF form before the ringing. "
+                   "Each ring period is the line's silence, with --region's ring cadence. --level sets the message's level (the DTMF form's "
+                   "each tone), by default spandsp's transmitter's: "
+                       + levelsHelp() + ". It goes with the line's options (--snr, --interference, --speech, --codec) and the output's, not with "
+                                        "--number or the options of the keys and the sound.");
+    declare.value ("--caller-id", "NUMBER[,NAME]", "the caller's number (digits) and, after a comma, name (printable ASCII; not in the DTMF form)",
+                   [] (CommandLineValues& v, const juce::String&, const juce::String& value)
+                   { v.render.callerId.given = value; });
+    declare.value ("--cid-standard", standardNames(), "how the exchange sends it (default " + std::string (kStandards[0].optionName) + ")",
+                   [] (CommandLineValues& v, const juce::String& option, const juce::String& value)
+                   {
+                       const auto standard = standardNamed (value.trim().toLowerCase().toStdString());
+                       if (! standard)
+                           usageError (option + " " + value + " is not one of " + juce::String (standardNames()).replace ("|", ", "));
+                       v.render.callerId.standard = standard;
+                   });
+    declare.value ("--cid-format", "sdmf|mdmf",
+                   "Bell 202's message format: a single data message (date, time, number) or a multiple data message (which carries a name too); "
+                   "default mdmf with a name, sdmf without. V.23 sends a multiple data message",
+                   [] (CommandLineValues& v, const juce::String& option, const juce::String& value)
+                   {
+                       const auto format = formatNamed (value.trim().toLowerCase().toStdString());
+                       if (! format)
+                           usageError (option + " " + value + " is not one of sdmf, mdmf");
+                       v.render.callerId.format = format;
+                   });
+    declare.value ("--cid-time", "MMDDHHMM",
+                   "the date and time the FSK message carries (default " + std::string (kDefaultDateTime) + ", so that a render is the same every time; never the clock)",
+                   [] (CommandLineValues& v, const juce::String& option, const juce::String& value)
+                   {
+                       if (const auto why = whyNotDateTime (value.trim().toStdString()))
+                           usageError (option + ": " + juce::String (*why));
+                       v.render.callerId.dateTime = value.trim();
+                   });
+}
+} // namespace velatone::render

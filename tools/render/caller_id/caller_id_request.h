@@ -1,0 +1,26 @@
+#pragma once
+
+#include "telephony/caller_id_transmitter.h"
+
+#include <juce_core/juce_core.h>
+
+#include <optional>
+
+namespace velatone::render
+{
+/** --caller-id and the options that shape it, as the command line gave them,
+    and the message they make once the whole command line is read. */
+struct CallerIdRequest
+{
+    std::optional<juce::String> given; // NUMBER[,NAME] as written
+    std::optional<telephony::callerid::Standard> standard;
+    std::optional<telephony::callerid::Format> format;
+    std::optional<juce::String> dateTime;
+    std::optional<telephony::callerid::FskShape> shape; // a test signal's FSK off the standard's figures
+
+    telephony::callerid::Message message; // resolved by renderOptionsOf
+
+    bool asked() const noexcept { return given.has_value(); }
+    bool anyOption() const noexcept { return standard || format || dateTime; }
+};
+} // namespace velatone::render
