@@ -64,8 +64,8 @@ struct Message
     Standard standard = Standard::bell202;
     Format format = Format::mdmf;
     std::string number;
-    std::string name;                              // empty for none
-    std::string dateTime { kDefaultDateTime };     // MMDDHHMM; not sent in the DTMF form
+    std::string name;                          // empty for none
+    std::string dateTime { kDefaultDateTime }; // MMDDHHMM; not sent in the DTMF form
 };
 
 /** Why `message` cannot be sent, as a sentence for the user, or nullopt when

@@ -54,7 +54,9 @@ namespace
                 const auto type = msg[at];
                 const std::string body (msg.begin() + (long) at + 2, msg.begin() + (long) at + 2 + msg[at + 1]);
                 at += 2 + msg[at + 1];
-                auto* field = type == CLIP_DATETIME ? &f.dateTime : type == CLIP_CALLER_NUMBER ? &f.number : type == CLIP_CALLER_NAME ? &f.name : nullptr;
+                auto* field = type == CLIP_DATETIME ? &f.dateTime : type == CLIP_CALLER_NUMBER ? &f.number
+                                                                : type == CLIP_CALLER_NAME     ? &f.name
+                                                                                               : nullptr;
                 if (field == nullptr)
                     continue; // a parameter the renderer does not show
                 if (! field->empty() || body.empty())
@@ -122,10 +124,10 @@ namespace
         Reception reception;
 
     private:
+        /** Bytes cut short by a framing error or the carrier's end are not
+            counted: on a noisy line the demodulator makes them of the noise. */
         void abandon()
         {
-            if (! message.empty())
-                ++reception.dropped;
             message.clear();
             bitInByte = 0;
             marks = 0;
@@ -176,11 +178,13 @@ Reception receiveFsk (Standard standard, const float* samples, int numSamples, d
     if (! infoOf (standard).isFsk)
         throw std::invalid_argument ("the DTMF form has no FSK to demodulate");
     Framer framer;
-    const FskReceiver rx (fsk_rx_init (nullptr, &spandspModemOf (standard), FSK_FRAME_MODE_ASYNC, [] (void* user, int bit)
-                                                                       { static_cast<Framer*> (user)->put (bit); },
-                                                                       &framer));
+    const FskReceiver rx (fsk_rx_init (
+        nullptr, &spandspModemOf (standard), FSK_FRAME_MODE_ASYNC, [] (void* user, int bit)
+        { static_cast<Framer*> (user)->put (bit); },
+        &framer));
     if (rx == nullptr)
         throw std::runtime_error ("spandsp's FSK receiver would not start");
+    fsk_rx_signal_cutoff (rx.get(), kOwnCarrierDbm0);
     feedLine (samples, numSamples, sampleRate, [&] (const std::int16_t* pcm, int n)
               { fsk_rx (rx.get(), pcm, n); });
     return framer.reception;

@@ -14,8 +14,8 @@
 namespace velatone::telephony::callerid
 {
 /** What a receiver made of a recording: each message it decoded whole, and
-    how many it began but had to drop (a framing error, a wrong checksum, a
-    field that breaks the message's structure). */
+    how many it received whole (as long as its length byte says) but had to
+    drop: a wrong checksum, a field that breaks the message's structure. */
 struct Reception
 {
     std::vector<Fields> messages;
@@ -29,8 +29,12 @@ Reception receiveWithSpandsp (Standard standard, const float* samples, int numSa
 /** spandsp's FSK demodulator at the standard's figures, its bits read by
     the renderer: after at least ten marks a start bit, eight data bits and
     a stop bit that must be a mark, the length byte, the checksum, and the
-    fields each of its type, of the length it claims, once. */
+    fields each of its type, of the length it claims, once. The carrier
+    counts from kOwnCarrierDbm0 up, where spandsp's own modem stops at
+    -30 dBm0, short of the -36.2 dBm that a Bell 202 receiver must take. */
 Reception receiveFsk (Standard standard, const float* samples, int numSamples, double sampleRate);
+
+inline constexpr float kOwnCarrierDbm0 = -40.0f;
 
 /** The DTMF form's message in `digits` as a DTMF receiver heard them:
     'A', the number's digits, 'C', with nothing else around them. */

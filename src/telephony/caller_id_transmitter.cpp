@@ -85,7 +85,7 @@ namespace
     std::vector<float> shapedFsk (const Message& message, const FskShape& shape, double levelDbm0, double fullScaleDbm0)
     {
         auto bytes = messageBytes (message);
-        bytes.push_back (checksumOf (bytes));
+        bytes.push_back ((std::uint8_t) ((checksumOf (bytes) + shape.checksumError) & 0xFF));
         MessageBits bits (std::move (bytes));
 
         const auto& preset = spandspModemOf (message.standard);
@@ -93,14 +93,15 @@ namespace
         spec.freq_one = (int) std::lround (shape.markHz);
         spec.freq_zero = (int) std::lround (shape.spaceHz);
         spec.baud_rate = (int) std::lround (shape.baud * 100.0);
-        const FskTransmitter tx (fsk_tx_init (nullptr, &spec, [] (void* user) -> int
-                                                                          {
+        const FskTransmitter tx (fsk_tx_init (
+            nullptr, &spec, [] (void* user) -> int
+            {
                                                                               auto& b = *static_cast<MessageBits*> (user);
                                                                               const auto bit = b.next();
                                                                               if (bit >= 0)
                                                                                   b.lastBit = bit;
                                                                               return bit; },
-                                                                          &bits));
+            &bits));
         if (tx == nullptr)
             throw std::runtime_error ("spandsp's FSK transmitter would not start");
 
@@ -119,7 +120,7 @@ namespace
 FskShape nominalShape (Standard standard) noexcept
 {
     const auto& info = infoOf (standard);
-    return { info.markHz, info.spaceHz, info.baud, 0.0 };
+    return { info.markHz, info.spaceHz, info.baud, 0.0, 0 };
 }
 
 bool sameSignal (const FskShape& a, const FskShape& b) noexcept
@@ -127,7 +128,8 @@ bool sameSignal (const FskShape& a, const FskShape& b) noexcept
     const auto same = [] (double x, double y, double unit)
     { return std::lround (x / unit) == std::lround (y / unit); };
     constexpr double kHundredth = 0.01, kTwistStep = 1.0e-6;
-    return same (a.markHz, b.markHz, 1.0) && same (a.spaceHz, b.spaceHz, 1.0) && same (a.baud, b.baud, kHundredth) && same (a.twistDb, b.twistDb, kTwistStep);
+    return same (a.markHz, b.markHz, 1.0) && same (a.spaceHz, b.spaceHz, 1.0) && same (a.baud, b.baud, kHundredth) && same (a.twistDb, b.twistDb, kTwistStep)
+           && a.checksumError == b.checksumError;
 }
 
 double nominalLevelDbm0 (Standard standard) noexcept

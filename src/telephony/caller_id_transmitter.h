@@ -17,7 +17,8 @@ namespace velatone::telephony::callerid
 struct FskShape
 {
     double markHz = 0.0, spaceHz = 0.0, baud = 0.0;
-    double twistDb = 0.0; // space level less mark level; the two sit twistDb / 2 either side of the level asked for
+    double twistDb = 0.0;  // space level less mark level; the two sit twistDb / 2 either side of the level asked for
+    int checksumError = 0; // added to the message's checksum: a faulty sender's message, which a receiver must drop
 };
 
 /** True when the two shapes send the same signal (spandsp takes whole hertz

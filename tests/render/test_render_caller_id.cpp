@@ -20,7 +20,7 @@ namespace
 {
     using namespace telephony::callerid;
 
-    constexpr double kLineRate = 8000.0;
+    constexpr double kCallerIdLineRate = 8000.0;
     constexpr int kBitSamples8k = 20; // three bits at 1200 baud are 20 samples at 8 kHz
     constexpr int kSeizureSamples = kSeizureBits * kBitSamples8k / 3;
     constexpr int kMarkSamples = kMarkBits * kBitSamples8k / 3;
@@ -54,7 +54,7 @@ namespace
 
     double levelDbm0 (const std::vector<float>& s, int from, int to, double nearHz)
     {
-        return telephony::peakToDbm0 (measureTone (s.data() + from, to - from, kLineRate, nearHz, 1.0).amplitude);
+        return telephony::peakToDbm0 (measureTone (s.data() + from, to - from, kCallerIdLineRate, nearHz, 1.0).amplitude);
     }
 
     class CallerIdMessages : public RenderFolderTest
@@ -66,12 +66,10 @@ namespace
     // 100 ms of idle line, for V.23 then the alert's 110 ms and 60 ms and 100 ms.
     const MessageCase kMessages[] = {
         { "Bell202Sdmf", { "--caller-id", "5550199" }, Standard::bell202, { 0x04, "01011200", "5550199", "" }, 20000 },
-        { "Bell202Mdmf", { "--caller-id", "2025550143,Ada Lovelace", "--cid-time", "12311859" }, Standard::bell202,
-          { 0x80, "12311859", "2025550143", "Ada Lovelace" }, 20000 },
+        { "Bell202Mdmf", { "--caller-id", "2025550143,Ada Lovelace", "--cid-time", "12311859" }, Standard::bell202, { 0x80, "12311859", "2025550143", "Ada Lovelace" }, 20000 },
         { "Bell202MdmfWithoutName", { "--caller-id", "5550199", "--cid-format", "mdmf" }, Standard::bell202, { 0x80, "01011200", "5550199", "" }, 20000 },
         // A name of 16 characters: its length byte is 0x10, which spandsp's field helper stuffs.
-        { "V23", { "--caller-id", "441632960123,Grace Hopper, RN", "--cid-standard", "v23" }, Standard::v23,
-          { 0x80, "01011200", "441632960123", "Grace Hopper, RN" }, 800 },
+        { "V23", { "--caller-id", "441632960123,Grace Hopper, RN", "--cid-standard", "v23" }, Standard::v23, { 0x80, "01011200", "441632960123", "Grace Hopper, RN" }, 800 },
         { "Dtmf", { "--caller-id", "31201234567", "--cid-standard", "dtmf" }, Standard::dtmf, { 'C', "", "31201234567", "" }, 800 },
     };
 
@@ -84,7 +82,7 @@ namespace
 
         for (const auto receiver : { render::CallerIdReceiver::spandsp, render::CallerIdReceiver::own })
         {
-            const auto heard = render::hearCallerId (receiver, c.standard, line, kLineRate);
+            const auto heard = render::hearCallerId (receiver, c.standard, line, kCallerIdLineRate);
             ASSERT_EQ (heard.messages.size(), 1u) << render::describe (heard);
             EXPECT_EQ (heard.dropped, 0);
             const auto& f = heard.messages.front();
@@ -128,7 +126,7 @@ namespace
                 EXPECT_NEAR (firstSound ({ line.begin() + c.onset - 1, line.end() }) + c.onset - 1, c.onset, 1) << c.standard;
                 // The 180 marks after the seizure, less 20 ms at each end.
                 const auto from = c.onset + kSeizureSamples + 160, to = c.onset + kSeizureSamples + kMarkSamples - 160;
-                const auto mark = measureTone (line.data() + from, to - from, kLineRate, c.markHz, 2.0);
+                const auto mark = measureTone (line.data() + from, to - from, kCallerIdLineRate, c.markHz, 2.0);
                 EXPECT_NEAR (mark.hz, c.markHz, 0.5) << c.standard;
                 const auto expected = level.value_or (nominalLevelDbm0 (Standard::bell202));
                 EXPECT_NEAR (levelDbm0 (line, from, to, c.markHz), expected, 0.1) << c.standard;
@@ -142,7 +140,7 @@ namespace
         // 110 ms of tones from the end of the idle line: the middle 90 ms measured.
         for (const auto hz : { 2130.0, 2750.0 })
         {
-            const auto tone = measureTone (line.data() + 880, 720, kLineRate, hz, 1.0);
+            const auto tone = measureTone (line.data() + 880, 720, kCallerIdLineRate, hz, 1.0);
             EXPECT_NEAR (tone.hz, hz, 0.5);
             EXPECT_NEAR (telephony::peakToDbm0 (tone.amplitude), -13.0, 0.2);
         }
@@ -180,7 +178,7 @@ namespace
         // The same bits at 1 % below the rate last 1 % longer.
         EXPECT_NEAR ((double) moved.size() / (double) nominal.size(), 1200.0 / 1188.0, 0.002);
         const auto from = kSeizureSamples * 1200 / 1188 + 160, to = (kSeizureSamples + kMarkSamples) * 1200 / 1188 - 160;
-        const auto mark = measureTone (moved.data() + from, to - from, kLineRate, 1212.0, 2.0);
+        const auto mark = measureTone (moved.data() + from, to - from, kCallerIdLineRate, 1212.0, 2.0);
         EXPECT_NEAR (mark.hz, 1212.0, 0.5);
         // The space 6 dB over the mark, the two either side of -20 dBm0.
         EXPECT_NEAR (telephony::peakToDbm0 (mark.amplitude), -23.0, 0.1);
@@ -242,8 +240,10 @@ namespace
             auto args = r.args;
             args.addArray ({ "-o", "/dev/null", "--format", "raw" });
             const auto run = runRenderHere (args);
-            EXPECT_EQ (run.exitCode, 2) << args.joinIntoString (" ") << "\n" << run.output;
-            EXPECT_TRUE (run.output.contains (r.says)) << args.joinIntoString (" ") << "\n" << run.output;
+            EXPECT_EQ (run.exitCode, 2) << args.joinIntoString (" ") << "\n"
+                                        << run.output;
+            EXPECT_TRUE (run.output.contains (r.says)) << args.joinIntoString (" ") << "\n"
+                                                       << run.output;
         }
     }
 } // namespace

@@ -3,6 +3,8 @@
 #include "render_error.h"
 #include "telephony/caller_id_transmitter.h"
 
+#include <cmath>
+
 namespace velatone::render
 {
 namespace
@@ -25,6 +27,12 @@ namespace
                         + juce::String (nominalLevelDbm0 ((Standard) i)) + " dBm0");
         return levels.joinIntoString (", ").toStdString();
     }
+
+    // The FSK test signal's ranges: spandsp's modem takes whole hertz and hundredths of a baud.
+    constexpr ValueRange kToneHz { 300.0, 3400.0, " Hz" };
+    constexpr ValueRange kBaud { 600.0, 2400.0, " baud" };
+    constexpr ValueRange kTwist { -20.0, 20.0, " dB" };
+    constexpr ValueRange kChecksumError { 0.0, 255.0 };
 } // namespace
 
 void declareCallerId (OptionDeclarations& declare)
@@ -65,5 +73,24 @@ void declareCallerId (OptionDeclarations& declare)
                            usageError (option + ": " + juce::String (*why));
                        v.render.callerId.dateTime = value.trim();
                    });
+
+    declare.group ("Caller ID test signals",
+                   "The FSK off its standard's figures, for testing a receiver against its limits (--suite cid sweeps them); without them, "
+                   "spandsp's ADSI transmitter sends the standard's own. With them, spandsp's FSK transmitter sends the same bits at these figures.");
+    declare.value ("--cid-mark-hz", "HZ", "the mark's (1) frequency, whole hertz, " + asHelp (describe (kToneHz)) + " (the standard's: bell202 1200, v23 1300)",
+                   [] (CommandLineValues& v, const juce::String& option, const juce::String& value)
+                   { v.render.callerId.markHz = readWhole (option, value, kToneHz); });
+    declare.value ("--cid-space-hz", "HZ", "the space's (0) frequency, whole hertz, " + asHelp (describe (kToneHz)) + " (bell202 2200, v23 2100)",
+                   [] (CommandLineValues& v, const juce::String& option, const juce::String& value)
+                   { v.render.callerId.spaceHz = readWhole (option, value, kToneHz); });
+    declare.value ("--cid-baud", "BAUD", "the bit rate, to a hundredth, " + asHelp (describe (kBaud)) + " (1200 for both)",
+                   [] (CommandLineValues& v, const juce::String& option, const juce::String& value)
+                   { v.render.callerId.baud = std::round (readDecimal (option, value, kBaud) * 100.0) / 100.0; });
+    declare.value ("--cid-twist", "DB", "the space's level over the mark's, " + asHelp (describe (kTwist)) + ", the two either side of --level",
+                   [] (CommandLineValues& v, const juce::String& option, const juce::String& value)
+                   { v.render.callerId.twistDb = readDecimal (option, value, kTwist); });
+    declare.value ("--cid-checksum-error", "N", "added to the message's checksum, " + asHelp (describe (kChecksumError)) + ": a faulty sender's message, which a receiver must drop",
+                   [] (CommandLineValues& v, const juce::String& option, const juce::String& value)
+                   { v.render.callerId.checksumError = readWhole (option, value, kChecksumError); });
 }
 } // namespace velatone::render

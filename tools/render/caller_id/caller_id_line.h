@@ -23,18 +23,18 @@ struct CallerIdLine
 {
     std::vector<float> samples; // mono at rate
     double rate = 0.0;
-    SampleSpan message;           // where the message sounds
+    SampleSpan message;            // where the message sounds
     std::vector<SampleSpan> rings; // the ring periods, silent
 };
 
 /** The timings the layout uses, in ms. */
 namespace callerIdTiming
 {
-    inline constexpr double kIdleMs = 100.0;            // the line before the alert or an ETSI message
-    inline constexpr double kAfterRingMs = 500.0;       // Bell 202: from the first ring's end to the message
-    inline constexpr double kBeforeRingMs = 200.0;      // Bell 202: the least from the message's end to the next ring
-    inline constexpr double kAfterAlertMs = 100.0;      // V.23: from the alert's pause to the message
-    inline constexpr double kBeforeRingingMs = 500.0;   // ETSI: from the message's end to the ringing
+    inline constexpr double kIdleMs = 100.0;          // the line before the alert or an ETSI message
+    inline constexpr double kAfterRingMs = 500.0;     // Bell 202: from the first ring's end to the message
+    inline constexpr double kBeforeRingMs = 200.0;    // Bell 202: the least from the message's end to the next ring
+    inline constexpr double kAfterAlertMs = 100.0;    // V.23: from the alert's pause to the message
+    inline constexpr double kBeforeRingingMs = 500.0; // ETSI: from the message's end to the ringing
 } // namespace callerIdTiming
 
 /** The region's ring period and the silence between two, in ms. A cadence

@@ -69,10 +69,12 @@ namespace
     }
 
     /** The message's peak at `level`: a DTMF pair's two tones add up. */
-    void checkPeak (const Message& m, double level, double fullScaleDbm0)
+    void checkPeak (const Message& m, const std::optional<FskShape>& shape, double level, double fullScaleDbm0)
     {
+        // The louder of mark and space sits half the twist above the level.
         const auto tones = m.standard == Standard::dtmf ? 2.0 : 1.0;
-        if (tones * telephony::dbm0ToPeak (level, fullScaleDbm0) > 1.0)
+        const auto above = shape ? std::abs (shape->twistDb) / 2.0 : 0.0;
+        if (tones * telephony::dbm0ToPeak (level + above, fullScaleDbm0) > 1.0)
             usageError (juce::String::formatted ("--level %g: the caller ID would pass full scale (%+.2f dBm0, --dbm0-full-scale)%s", level, fullScaleDbm0,
                                                  m.standard == Standard::dtmf ? " with the DTMF form's two tones together" : ""));
     }
@@ -84,11 +86,22 @@ void resolveCallerId (RenderOptions& o, const CommandLineValues& values)
     if (! r.asked())
     {
         if (r.anyOption())
-            usageError (juce::String (r.standard ? "--cid-standard" : r.format ? "--cid-format" : "--cid-time") + " shapes the caller ID: give --caller-id too");
+            usageError (juce::String (r.standard ? "--cid-standard" : r.format ? "--cid-format"
+                                                                  : r.dateTime ? "--cid-time"
+                                                                               : "the FSK's options (--cid-mark-hz and the others)")
+                        + " shape the caller ID: give --caller-id too");
         return;
     }
     refuseKeyOptions (o, values);
     r.message = messageOf (r);
-    checkPeak (r.message, o.tones.level.value_or (nominalLevelDbm0 (r.message.standard)), o.tones.fullScaleDbm0);
+    if (r.anyShape())
+    {
+        if (r.message.standard == Standard::dtmf)
+            usageError ("--cid-mark-hz, --cid-space-hz, --cid-baud, --cid-twist and --cid-checksum-error shape an FSK message: the DTMF form has none");
+        const auto nominal = nominalShape (r.message.standard);
+        r.shape = FskShape { r.markHz.value_or (nominal.markHz), r.spaceHz.value_or (nominal.spaceHz), r.baud.value_or (nominal.baud),
+                             r.twistDb.value_or (0.0), r.checksumError.value_or (0) };
+    }
+    checkPeak (r.message, r.shape, o.tones.level.value_or (nominalLevelDbm0 (r.message.standard)), o.tones.fullScaleDbm0);
 }
 } // namespace velatone::render

@@ -16,11 +16,15 @@ struct CallerIdRequest
     std::optional<telephony::callerid::Standard> standard;
     std::optional<telephony::callerid::Format> format;
     std::optional<juce::String> dateTime;
-    std::optional<telephony::callerid::FskShape> shape; // a test signal's FSK off the standard's figures
+    // A test signal's FSK off the standard's figures, each as given.
+    std::optional<double> markHz, spaceHz, baud, twistDb;
+    std::optional<int> checksumError;
+    std::optional<telephony::callerid::FskShape> shape; // resolved from them, when any is given
 
     telephony::callerid::Message message; // resolved by renderOptionsOf
 
     bool asked() const noexcept { return given.has_value(); }
-    bool anyOption() const noexcept { return standard || format || dateTime; }
+    bool anyShape() const noexcept { return markHz || spaceHz || baud || twistDb || checksumError; }
+    bool anyOption() const noexcept { return standard || format || dateTime || anyShape(); }
 };
 } // namespace velatone::render

@@ -11,7 +11,7 @@ namespace velatone::render::suite
 namespace
 {
     constexpr auto kNone = std::optional<double> {};
-    constexpr double kFar = 1000.0; // an accept range with no end within reach of a sweep
+    constexpr double kFar = kUnbounded; // an accept range with no end within reach of a sweep
 
     // ITU-T Q.24 gathers what each administration's receivers must do; these
     // are the figures most of them share (and the North American ones where
@@ -121,6 +121,37 @@ namespace
         talkDownRatio (properties::musicToTone, "the music's mean active level over each tone's (-10 dBm0)"),
     } };
 
+    // Caller ID receivers: Telcordia GR-30-CORE for Bell 202, ETSI EN 300 659-1
+    // for V.23. Neither asks a receiver to refuse a signal beyond its limits,
+    // so past them a verdict is "either"; only a message whose checksum is
+    // wrong must be dropped. V.23's tones are swept in whole hertz (spandsp's
+    // modem takes no fractions), so its accept range is the whole hertz
+    // inside 1.5 %.
+    constexpr std::string_view kTwistSource = "no figure in GR-30-CORE or EN 300 659-1: this suite asks receivers to take 6 dB either way";
+    constexpr std::string_view kChecksumSource = "GR-30-CORE and EN 300 659-3: a message whose bytes and checksum do not sum to zero modulo 256 is discarded";
+    constexpr std::array<PropertyLimits, 13> kCallerId { {
+        { "bell202-mark", "Bell 202's mark (1) frequency", "Hz", 1200.0, 1188.0, 1212.0, kNone, kNone, 1164.0, 1236.0, 12.0,
+          "GR-30-CORE: mark 1200 Hz +-1 %" },
+        { "bell202-space", "Bell 202's space (0) frequency", "Hz", 2200.0, 2178.0, 2222.0, kNone, kNone, 2134.0, 2266.0, 22.0,
+          "GR-30-CORE: space 2200 Hz +-1 %" },
+        { "bell202-baud", "Bell 202's bit rate", "baud", 1200.0, 1188.0, 1212.0, kNone, kNone, 1164.0, 1236.0, 12.0, "GR-30-CORE: 1200 baud +-1 %" },
+        { "bell202-level", "Bell 202's level, mark and space alike", "dBm0", -14.0, -36.2, -4.2, kNone, kNone, -48.0, 0.0, 4.0,
+          "GR-30-CORE: a receiver takes -4.2 to -36.2 dBm (at the line's 0 dBm0 point)" },
+        { "bell202-twist", "Bell 202's space level over its mark level", "dB", 0.0, -6.0, 6.0, kNone, kNone, -12.0, 12.0, 3.0, kTwistSource },
+        { "bell202-snr", "white noise, the message's power over the noise's in the whole band", "dB", kFar, 25.0, kFar, kNone, kNone, 40.0, 5.0, 5.0,
+          "GR-30-CORE: a receiver decodes at a signal-to-noise ratio of 25 dB" },
+        { "bell202-checksum", "added to the message's checksum", "", 0.0, 0.0, 0.0, kNone, 1.0, 0.0, 255.0, 255.0, kChecksumSource },
+        { "v23-mark", "V.23's mark (1) frequency", "Hz", 1300.0, 1281.0, 1319.0, kNone, kNone, 1261.0, 1339.0, 13.0,
+          "EN 300 659-1 (V.23): mark 1300 Hz +-1.5 %" },
+        { "v23-space", "V.23's space (0) frequency", "Hz", 2100.0, 2069.0, 2131.0, kNone, kNone, 2037.0, 2163.0, 21.0,
+          "EN 300 659-1 (V.23): space 2100 Hz +-1.5 %" },
+        { "v23-baud", "V.23's bit rate", "baud", 1200.0, 1188.0, 1212.0, kNone, kNone, 1164.0, 1236.0, 12.0, "EN 300 659-1 (V.23): 1200 baud +-1 %" },
+        { "v23-twist", "V.23's space level over its mark level", "dB", 0.0, -6.0, 6.0, kNone, kNone, -12.0, 12.0, 3.0, kTwistSource },
+        { "v23-snr", "white noise, the message's power over the noise's in the whole band", "dB", kFar, 20.0, kFar, kNone, kNone, 40.0, 5.0, 5.0,
+          "EN 300 659-1: a receiver decodes at a signal-to-noise ratio of 20 dB" },
+        { "v23-checksum", "added to the message's checksum", "", 0.0, 0.0, 0.0, kNone, 1.0, 0.0, 255.0, 255.0, kChecksumSource },
+    } };
+
     // The acceptance window: where a receiver's frequency and twist limits
     // meet. Q.24 states each limit alone; a receiver built to them must hold
     // them together, which a sweep of one property at a time never asks.
@@ -130,13 +161,14 @@ namespace
         { properties::offsetHigh, properties::twist, "the high tone's frequency offset with twist" },
     } };
 
-    constexpr std::array<SuiteLimits, 5> kSuites { {
+    constexpr std::array<SuiteLimits, 6> kSuites { {
         { "q24", "ITU-T Q.24-style limits for a DTMF receiver on a digital line", SuiteFiles::audio, kQ24, kQ24CodecShifts, {} },
         { "rfc4733", "RTP telephone events (RFC 4733) through the network's damage and the senders' faults", SuiteFiles::captures, kRfc4733, {}, {} },
         { "talkoff", "talk-off: recorded speech and music, in which a DTMF receiver must hear no key", SuiteFiles::talkOff, kTalkOff, {}, {} },
         { "talkdown", "talk-down: the sixteen keys over recorded speech and music, which must not hide them", SuiteFiles::talkDown, kTalkDown, {}, {} },
         { "window", "the acceptance window: frequency offsets and twist varied two at a time, against the q24 limits of both", SuiteFiles::window, kQ24,
           kQ24CodecShifts, kWindowGrids },
+        { "cid", "caller ID messages (Bell 202 and V.23 FSK) around the receivers' published limits", SuiteFiles::callerId, kCallerId, {}, {} },
     } };
 
     juce::String number (double value, std::string_view unit)
@@ -238,20 +270,11 @@ juce::StringArray suiteNames()
 
 SuiteLimits toneLimitsFor (const SuiteLimits& suite) { return suite.files == SuiteFiles::audio || suite.files == SuiteFiles::window ? suite : kSuites.front(); }
 
-juce::String describe (const SuiteLimits& suite)
+juce::String describeLimits (const SuiteLimits& suite, const juce::String& files, const juce::String& verdicts)
 {
-    if (suite.files == SuiteFiles::captures)
-        return describeCaptures (suite);
-    if (suite.files == SuiteFiles::talkOff || suite.files == SuiteFiles::talkDown)
-        return describeTalk (suite);
-    if (suite.files == SuiteFiles::window)
-        return describeWindow (suite);
     juce::String out;
-    out << "suite " << text (suite.name) << ": " << text (suite.title) << "\n\n";
-    out << "Each file holds the sixteen keys 123A456B789C*0#D: tones of 100 ms, pauses of\n"
-           "100 ms, each tone at -10 dBm0, at 8000 Hz mono 16-bit, unless the property\n"
-           "swept says otherwise. Each sweep varies one property, once on a clean line\n"
-           "and once through each codec (pcmu, pcma, gsm).\n\n";
+    out << "suite " << text (suite.name) << ": " << text (suite.title) << "\n\n"
+        << files << "\n";
     for (const auto& p : suite.properties)
     {
         out << text (p.property) << ": " << text (p.meaning) << " (" << text (p.unit) << ")\n";
@@ -278,9 +301,28 @@ juce::String describe (const SuiteLimits& suite)
         out << "through " << text (telephony::codecName (shift.codec)) << ", " << text (p.property) << " may arrive moved by " << number (shift.down, p.unit)
             << " to " << number (shift.up, p.unit) << ": a verdict holds only where every value so moved has it\n";
     }
-    out << "\nA pause sweep presses each key twice: accept means both presses are heard,\n"
-           "reject means they are heard as one key. Every other sweep: accept means all\n"
-           "sixteen keys are heard, reject means none is.\n";
+    out << "\n"
+        << verdicts;
     return out;
+}
+
+juce::String describe (const SuiteLimits& suite)
+{
+    if (suite.files == SuiteFiles::captures)
+        return describeCaptures (suite);
+    if (suite.files == SuiteFiles::talkOff || suite.files == SuiteFiles::talkDown)
+        return describeTalk (suite);
+    if (suite.files == SuiteFiles::window)
+        return describeWindow (suite);
+    if (suite.files == SuiteFiles::callerId)
+        return describeCallerId (suite);
+    return describeLimits (suite,
+                           "Each file holds the sixteen keys 123A456B789C*0#D: tones of 100 ms, pauses of\n"
+                           "100 ms, each tone at -10 dBm0, at 8000 Hz mono 16-bit, unless the property\n"
+                           "swept says otherwise. Each sweep varies one property, once on a clean line\n"
+                           "and once through each codec (pcmu, pcma, gsm).\n",
+                           "A pause sweep presses each key twice: accept means both presses are heard,\n"
+                           "reject means they are heard as one key. Every other sweep: accept means all\n"
+                           "sixteen keys are heard, reject means none is.\n");
 }
 } // namespace velatone::render::suite

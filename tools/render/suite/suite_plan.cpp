@@ -166,6 +166,8 @@ std::vector<SuiteFile> planSuite (const SuiteLimits& suite)
         return planCaptureSuite (suite);
     if (suite.files == SuiteFiles::window)
         return planWindowSuite (suite);
+    if (suite.files == SuiteFiles::callerId)
+        return planCallerIdSuite (suite);
     std::vector<SuiteFile> files;
     for (auto codec : kSuiteCodecs)
     {

@@ -72,6 +72,12 @@ juce::String valueInFileName (double value, const juce::String& unit, bool signe
 std::vector<SuiteFile> planWindowSuite (const SuiteLimits& suite);
 juce::String describeWindow (const SuiteLimits& suite);
 
+/** The cid suite's files: for each standard, its reference message and each
+    of its properties' sweeps, in the folder named after the standard; and
+    its description for --describe. */
+std::vector<SuiteFile> planCallerIdSuite (const SuiteLimits& suite);
+juce::String describeCallerId (const SuiteLimits& suite);
+
 /** The rfc4733 suite's files, and its description for --describe. */
 std::vector<SuiteFile> planCaptureSuite (const SuiteLimits& suite);
 juce::String describeCaptures (const SuiteLimits& suite);
