@@ -211,7 +211,8 @@ std::optional<Fields> fieldsOf (Standard standard, const std::uint8_t* bytes, in
 std::string describe (const Fields& f)
 {
     char type[16];
-    if (f.messageType >= ' ' && f.messageType <= '~' && f.messageType < 0x80 && ! (f.messageType >= '0' && f.messageType <= '9'))
+    // The DTMF form's type is its closing letter; the FSK forms' are codes.
+    if (f.messageType >= 'A' && f.messageType <= 'Z')
         std::snprintf (type, sizeof (type), "'%c'", (char) f.messageType);
     else
         std::snprintf (type, sizeof (type), "0x%02X", (unsigned) (f.messageType & 0xFF));

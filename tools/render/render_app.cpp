@@ -88,15 +88,6 @@ namespace
         return whole;
     }
 
-    juce::Random lineNoiseSource (const RenderOptions& options)
-    {
-        // Apart from the plug-in's own noise, which draws from the seed itself.
-        constexpr juce::int64 kLineNoiseSalt = 0x4c696e65; // "Line"
-        if (options.seed)
-            return juce::Random (*options.seed ^ kLineNoiseSalt);
-        return {};
-    }
-
     void stopIfCancelled (const CancelFlag* cancel)
     {
         if (cancel != nullptr && cancel->load())
@@ -173,7 +164,7 @@ namespace
 
         if (whole)
         {
-            auto random = lineNoiseSource (options);
+            auto random = lineNoiseSource (options.seed);
             applyLineImpairments (*whole, options.sampleRate, renderer.heldNotes(), options.line, options.tones.fullScaleDbm0, random, speech);
             finished.takeWhole (*whole);
         }

@@ -127,7 +127,8 @@ namespace
         EXPECT_EQ (messagesIn ("01011200 5550199,Jane Doe\n"), juce::String ("01011200 5550199,Jane Doe"));
         EXPECT_EQ (messagesIn ("  01011200 5550199 \r\n\n01011200 5550100\n"), juce::String ("01011200 5550199; 01011200 5550100"));
         EXPECT_EQ (messagesIn (""), juce::String());
-        EXPECT_FALSE (messagesIn ("01011200 555\x01" "0199"));
+        EXPECT_FALSE (messagesIn ("01011200 555\x01"
+                                  "0199"));
         EXPECT_FALSE (messagesIn ("Jos\xc3\xa9"));
 
         using telephony::callerid::Fields;

@@ -21,12 +21,6 @@ namespace
                         index = i;
         return (dsp::Region) index;
     }
-
-    juce::Random noiseSource (const RenderOptions& options)
-    {
-        constexpr juce::int64 kLineNoiseSalt = 0x4c696e65; // "Line", as for a number's render
-        return options.seed ? juce::Random (*options.seed ^ kLineNoiseSalt) : juce::Random();
-    }
 } // namespace
 
 int renderCallerId (const RenderOptions& options, std::ostream& out, std::ostream& err, const CancelFlag* cancel)
@@ -43,7 +37,7 @@ int renderCallerId (const RenderOptions& options, std::ostream& out, std::ostrea
         whole.copyFrom (ch, 0, line.samples.data(), length);
     if (options.line.any())
     {
-        auto random = noiseSource (options);
+        auto random = lineNoiseSource (options.seed);
         applyLineImpairments (whole, options.sampleRate, { line.message }, options.line, options.tones.fullScaleDbm0, random, speech);
     }
 

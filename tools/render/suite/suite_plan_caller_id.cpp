@@ -18,8 +18,12 @@ namespace
 
     /** The option that moves each property of a standard's sweeps. */
     constexpr std::pair<std::string_view, const char*> kOptionOfProperty[] = {
-        { properties::markHz, "--cid-mark-hz" }, { properties::spaceHz, "--cid-space-hz" }, { properties::baud, "--cid-baud" },
-        { properties::fskLevel, "--level" },     { properties::fskTwist, "--cid-twist" },   { properties::fskSnr, "--snr" },
+        { properties::markHz, "--cid-mark-hz" },
+        { properties::spaceHz, "--cid-space-hz" },
+        { properties::baud, "--cid-baud" },
+        { properties::fskLevel, "--level" },
+        { properties::fskTwist, "--cid-twist" },
+        { properties::fskSnr, "--snr" },
         { properties::checksum, "--cid-checksum-error" },
     };
 
