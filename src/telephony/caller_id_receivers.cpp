@@ -49,11 +49,12 @@ namespace
         {
             for (size_t at = 2; at < end;)
             {
-                if (at + 2 > end || at + 2 + msg[at + 1] > end)
+                if (at + 2 > end || at + 2 + (size_t) msg[at + 1] > end)
                     return std::nullopt;
                 const auto type = msg[at];
-                const std::string body (msg.begin() + (long) at + 2, msg.begin() + (long) at + 2 + msg[at + 1]);
-                at += 2 + msg[at + 1];
+                const auto length = (size_t) msg[at + 1];
+                const std::string body (msg.begin() + (long) at + 2, msg.begin() + (long) (at + 2 + length));
+                at += 2 + length;
                 auto* field = type == CLIP_DATETIME ? &f.dateTime : type == CLIP_CALLER_NUMBER ? &f.number
                                                                 : type == CLIP_CALLER_NAME     ? &f.name
                                                                                                : nullptr;

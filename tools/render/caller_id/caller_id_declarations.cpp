@@ -28,6 +28,16 @@ namespace
         return levels.joinIntoString (", ").toStdString();
     }
 
+    /** Each FSK standard's own figure, "bell202 1200, v23 1300". */
+    std::string figuresHelp (double StandardInfo::*figure)
+    {
+        juce::StringArray figures;
+        for (const auto& s : kStandards)
+            if (s.isFsk)
+                figures.add (juce::String (s.optionName.data(), s.optionName.size()) + " " + juce::String (s.*figure));
+        return figures.joinIntoString (", ").toStdString();
+    }
+
     // The FSK test signal's ranges: spandsp's modem takes whole hertz and hundredths of a baud.
     constexpr ValueRange kToneHz { 300.0, 3400.0, " Hz" };
     constexpr ValueRange kBaud { 600.0, 2400.0, " baud" };
@@ -40,8 +50,8 @@ void declareCallerId (OptionDeclarations& declare)
     declare.group ("Caller ID",
                    "--caller-id renders what the line carries around the rings instead of a number: Bell 202 FSK between the first and second "
                    "ring period, ETSI V.23 FSK after the dual-tone alerting signal and before the ringing, or the DTMF form before the ringing. "
-                   "Each ring period is the line's silence, with --region's ring cadence. --level sets the message's level (the DTMF form's "
-                   "each tone), by default spandsp's transmitter's: "
+                   "Each ring period is the line's silence, with --region's ring cadence. --level sets the message's level (each of the DTMF "
+                   "form's two tones), by default spandsp's transmitter's: "
                        + levelsHelp() + ". It goes with the line's options (--snr, --interference, --speech, --codec) and the output's, not with "
                                         "--number or the options of the keys and the sound.");
     declare.value ("--caller-id", "NUMBER[,NAME]", "the caller's number (digits) and, after a comma, name (printable ASCII; not in the DTMF form)",
@@ -77,13 +87,13 @@ void declareCallerId (OptionDeclarations& declare)
     declare.group ("Caller ID test signals",
                    "The FSK off its standard's figures, for testing a receiver against its limits (--suite cid sweeps them); without them, "
                    "spandsp's ADSI transmitter sends the standard's own. With them, spandsp's FSK transmitter sends the same bits at these figures.");
-    declare.value ("--cid-mark-hz", "HZ", "the mark's (1) frequency, whole hertz, " + asHelp (describe (kToneHz)) + " (the standard's: bell202 1200, v23 1300)",
+    declare.value ("--cid-mark-hz", "HZ", "the mark's (1) frequency, whole hertz, " + asHelp (describe (kToneHz)) + " (the standard's: " + figuresHelp (&StandardInfo::markHz) + ")",
                    [] (CommandLineValues& v, const juce::String& option, const juce::String& value)
                    { v.render.callerId.markHz = readWhole (option, value, kToneHz); });
-    declare.value ("--cid-space-hz", "HZ", "the space's (0) frequency, whole hertz, " + asHelp (describe (kToneHz)) + " (bell202 2200, v23 2100)",
+    declare.value ("--cid-space-hz", "HZ", "the space's (0) frequency, whole hertz, " + asHelp (describe (kToneHz)) + " (" + figuresHelp (&StandardInfo::spaceHz) + ")",
                    [] (CommandLineValues& v, const juce::String& option, const juce::String& value)
                    { v.render.callerId.spaceHz = readWhole (option, value, kToneHz); });
-    declare.value ("--cid-baud", "BAUD", "the bit rate, to a hundredth, " + asHelp (describe (kBaud)) + " (1200 for both)",
+    declare.value ("--cid-baud", "BAUD", "the bit rate, to a hundredth, " + asHelp (describe (kBaud)) + " (" + figuresHelp (&StandardInfo::baud) + ")",
                    [] (CommandLineValues& v, const juce::String& option, const juce::String& value)
                    { v.render.callerId.baud = std::round (readDecimal (option, value, kBaud) * 100.0) / 100.0; });
     declare.value ("--cid-twist", "DB", "the space's level over the mark's, " + asHelp (describe (kTwist)) + ", the two either side of --level",
