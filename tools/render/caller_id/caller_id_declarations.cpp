@@ -47,6 +47,8 @@ namespace
 
 void declareCallerId (OptionDeclarations& declare)
 {
+    // A batch dials numbers: its rows and its defaults take no caller ID.
+    constexpr unsigned kCallerIdModes = forRender;
     declare.group ("Caller ID",
                    "--caller-id renders what the line carries around the rings instead of a number: Bell 202 FSK between the first and second "
                    "ring period, ETSI V.23 FSK after the dual-tone alerting signal and before the ringing, or the DTMF form before the ringing. "
@@ -54,53 +56,71 @@ void declareCallerId (OptionDeclarations& declare)
                    "form's two tones), by default spandsp's transmitter's: "
                        + levelsHelp() + ". It goes with the line's options (--snr, --interference, --speech, --codec) and the output's, not with "
                                         "--number or the options of the keys and the sound.");
-    declare.value ("--caller-id", "NUMBER[,NAME]", "the caller's number (digits) and, after a comma, name (printable ASCII; not in the DTMF form)",
-                   [] (CommandLineValues& v, const juce::String&, const juce::String& value)
-                   { v.render.callerId.given = value; });
-    declare.value ("--cid-standard", standardNames(), "how the exchange sends it (default " + std::string (kStandards[0].optionName) + ")",
-                   [] (CommandLineValues& v, const juce::String& option, const juce::String& value)
-                   {
-                       const auto standard = standardNamed (value.trim().toLowerCase().toStdString());
-                       if (! standard)
-                           usageError (option + " " + value + " is not one of " + juce::String (standardNames()).replace ("|", ", "));
-                       v.render.callerId.standard = standard;
-                   });
-    declare.value ("--cid-format", "sdmf|mdmf",
-                   "Bell 202's message format: a single data message (date, time, number) or a multiple data message (which carries a name too); "
-                   "default mdmf with a name, sdmf without. V.23 sends a multiple data message",
-                   [] (CommandLineValues& v, const juce::String& option, const juce::String& value)
-                   {
-                       const auto format = formatNamed (value.trim().toLowerCase().toStdString());
-                       if (! format)
-                           usageError (option + " " + value + " is not one of sdmf, mdmf");
-                       v.render.callerId.format = format;
-                   });
-    declare.value ("--cid-time", "MMDDHHMM",
-                   "the date and time the FSK message carries (default " + std::string (kDefaultDateTime) + ", so that a render is the same every time; never the clock)",
-                   [] (CommandLineValues& v, const juce::String& option, const juce::String& value)
-                   {
-                       if (const auto why = whyNotDateTime (value.trim().toStdString()))
-                           usageError (option + ": " + juce::String (*why));
-                       v.render.callerId.dateTime = value.trim();
-                   });
+    declare.value (
+        "--caller-id", "NUMBER[,NAME]", "the caller's number (digits) and, after a comma, name (printable ASCII; not in the DTMF form)",
+        [] (CommandLineValues& v, const juce::String&, const juce::String& value)
+        { v.render.callerId.given = value; },
+        OptionTakes::text, kCallerIdModes);
+    declare.value (
+        "--cid-standard", standardNames(), "how the exchange sends it (default " + std::string (kStandards[0].optionName) + ")",
+        [] (CommandLineValues& v, const juce::String& option, const juce::String& value)
+        {
+            const auto standard = standardNamed (value.trim().toLowerCase().toStdString());
+            if (! standard)
+                usageError (option + " " + value + " is not one of " + juce::String (standardNames()).replace ("|", ", "));
+            v.render.callerId.standard = standard;
+        },
+        OptionTakes::text, kCallerIdModes);
+    declare.value (
+        "--cid-format", "sdmf|mdmf",
+        "Bell 202's message format: a single data message (date, time, number) or a multiple data message (which carries a name too); "
+        "default mdmf with a name, sdmf without. V.23 sends a multiple data message",
+        [] (CommandLineValues& v, const juce::String& option, const juce::String& value)
+        {
+            const auto format = formatNamed (value.trim().toLowerCase().toStdString());
+            if (! format)
+                usageError (option + " " + value + " is not one of sdmf, mdmf");
+            v.render.callerId.format = format;
+        },
+        OptionTakes::text, kCallerIdModes);
+    declare.value (
+        "--cid-time", "MMDDHHMM",
+        "the date and time the FSK message carries (default " + std::string (kDefaultDateTime) + ", so that a render is the same every time; never the clock)",
+        [] (CommandLineValues& v, const juce::String& option, const juce::String& value)
+        {
+            if (const auto why = whyNotDateTime (value.trim().toStdString()))
+                usageError (option + ": " + juce::String (*why));
+            v.render.callerId.dateTime = value.trim();
+        },
+        OptionTakes::text, kCallerIdModes);
 
     declare.group ("Caller ID test signals",
                    "The FSK off its standard's figures, for testing a receiver against its limits (--suite cid sweeps them); without them, "
                    "spandsp's ADSI transmitter sends the standard's own. With them, spandsp's FSK transmitter sends the same bits at these figures.");
-    declare.value ("--cid-mark-hz", "HZ", "the mark's (1) frequency, whole hertz, " + asHelp (describe (kToneHz)) + " (the standard's: " + figuresHelp (&StandardInfo::markHz) + ")",
-                   [] (CommandLineValues& v, const juce::String& option, const juce::String& value)
-                   { v.render.callerId.markHz = readWhole (option, value, kToneHz); });
-    declare.value ("--cid-space-hz", "HZ", "the space's (0) frequency, whole hertz, " + asHelp (describe (kToneHz)) + " (" + figuresHelp (&StandardInfo::spaceHz) + ")",
-                   [] (CommandLineValues& v, const juce::String& option, const juce::String& value)
-                   { v.render.callerId.spaceHz = readWhole (option, value, kToneHz); });
-    declare.value ("--cid-baud", "BAUD", "the bit rate, to a hundredth, " + asHelp (describe (kBaud)) + " (" + figuresHelp (&StandardInfo::baud) + ")",
-                   [] (CommandLineValues& v, const juce::String& option, const juce::String& value)
-                   { v.render.callerId.baud = std::round (readDecimal (option, value, kBaud) * 100.0) / 100.0; });
-    declare.value ("--cid-twist", "DB", "the space's level over the mark's, " + asHelp (describe (kTwist)) + ", the two either side of --level",
-                   [] (CommandLineValues& v, const juce::String& option, const juce::String& value)
-                   { v.render.callerId.twistDb = readDecimal (option, value, kTwist); });
-    declare.value ("--cid-checksum-error", "N", "added to the message's checksum, " + asHelp (describe (kChecksumError)) + ": a faulty sender's message, which a receiver must drop",
-                   [] (CommandLineValues& v, const juce::String& option, const juce::String& value)
-                   { v.render.callerId.checksumError = readWhole (option, value, kChecksumError); });
+    declare.value (
+        "--cid-mark-hz", "HZ", "the mark's (1) frequency, whole hertz, " + asHelp (describe (kToneHz)) + " (the standard's: " + figuresHelp (&StandardInfo::markHz) + ")",
+        [] (CommandLineValues& v, const juce::String& option, const juce::String& value)
+        { v.render.callerId.markHz = readWhole (option, value, kToneHz); },
+        OptionTakes::text, kCallerIdModes);
+    declare.value (
+        "--cid-space-hz", "HZ", "the space's (0) frequency, whole hertz, " + asHelp (describe (kToneHz)) + " (" + figuresHelp (&StandardInfo::spaceHz) + ")",
+        [] (CommandLineValues& v, const juce::String& option, const juce::String& value)
+        { v.render.callerId.spaceHz = readWhole (option, value, kToneHz); },
+        OptionTakes::text, kCallerIdModes);
+    declare.value (
+        "--cid-baud", "BAUD", "the bit rate, to a hundredth, " + asHelp (describe (kBaud)) + " (" + figuresHelp (&StandardInfo::baud) + ")",
+        [] (CommandLineValues& v, const juce::String& option, const juce::String& value)
+        { v.render.callerId.baud = std::round (readDecimal (option, value, kBaud) * 100.0) / 100.0; },
+        OptionTakes::text, kCallerIdModes);
+    declare.value (
+        "--cid-twist", "DB", "the space's level over the mark's, " + asHelp (describe (kTwist)) + ", the two either side of --level",
+        [] (CommandLineValues& v, const juce::String& option, const juce::String& value)
+        { v.render.callerId.twistDb = readDecimal (option, value, kTwist); },
+        OptionTakes::text, kCallerIdModes);
+    declare.value (
+        "--cid-checksum-error", "N", "added to the message's checksum, " + asHelp (describe (kChecksumError)) + ": a faulty sender's message, which a receiver must drop",
+        [] (CommandLineValues& v, const juce::String& option, const juce::String& value)
+        { v.render.callerId.checksumError = readWhole (option, value, kChecksumError); },
+        OptionTakes::text, kCallerIdModes);
 }
 } // namespace velatone::render
