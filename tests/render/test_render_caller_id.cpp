@@ -133,6 +133,26 @@ namespace
             }
     }
 
+    TEST_F (CallerIdSignal, TheRingsTakeTheRegionsCadence)
+    {
+        struct Case
+        {
+            const char* region;
+            double ringMs, silenceMs; // the United Kingdom's two rings 200 ms apart are one ring period
+        };
+        for (const auto& c : { Case { "north-america", 2000.0, 4000.0 }, Case { "united-kingdom", 1000.0, 2000.0 }, Case { "europe", 1000.0, 4000.0 } })
+        {
+            const auto line = renderLine (path ("rings.wav"), { "--caller-id", "5550199", "--region", c.region });
+            const auto samples = [] (double ms)
+            { return (int) (ms * kCallerIdLineRate / 1000.0); };
+            EXPECT_NEAR (firstSound (line), samples (c.ringMs + 500.0), 1) << c.region;
+            EXPECT_EQ ((int) line.size(), samples (2.0 * c.ringMs + c.silenceMs)) << c.region;
+            // The second ring period is silent from where the cadence starts it.
+            for (auto i = (size_t) samples (c.ringMs + c.silenceMs); i < line.size(); ++i)
+                ASSERT_EQ (line[i], 0.0f) << c.region << " " << i;
+        }
+    }
+
     TEST_F (CallerIdSignal, TheAlertBeforeV23CarriesBothItsTones)
     {
         const auto line = renderLine (path ("alert.wav"), { "--caller-id", "5550199", "--cid-standard", "v23" });
