@@ -89,12 +89,12 @@ namespace
         MessageBits bits (std::move (bytes));
 
         const auto& preset = spandspModemOf (message.standard);
-        fsk_spec_t spec = preset;
-        spec.freq_one = (int) std::lround (shape.markHz);
-        spec.freq_zero = (int) std::lround (shape.spaceHz);
-        spec.baud_rate = (int) std::lround (shape.baud * 100.0);
+        fsk_spec_t modem = preset;
+        modem.freq_one = (int) std::lround (shape.markHz);
+        modem.freq_zero = (int) std::lround (shape.spaceHz);
+        modem.baud_rate = (int) std::lround (shape.baud * 100.0);
         const FskTransmitter tx (fsk_tx_init (
-            nullptr, &spec, [] (void* user) -> int
+            nullptr, &modem, [] (void* user) -> int
             {
                                                                               auto& b = *static_cast<MessageBits*> (user);
                                                                               const auto bit = b.next();

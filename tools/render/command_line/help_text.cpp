@@ -74,6 +74,7 @@ Examples
   velatone-render -n 5550199 --program "Phone Line" -o prompt.ulaw --verify
   velatone-render -n 123A456B789C*0#D --level -10 --twist 4 --offset-low -1.5 \
       --snr 20 --codec gsm -o line.wav --verify-with spandsp
+  velatone-render --caller-id "5550199,Jane Doe" -o cid.wav --verify
   velatone-render --batch numbers.csv --program "Phone Line" --verify
   velatone-render --config campaign.ini -n 5550199 -o take.wav
   velatone-render --suite q24 -o q24 && velatone-render --evaluate q24 --receiver spandsp

@@ -87,8 +87,8 @@ std::optional<juce::String> messagesIn (std::string_view printed)
     return messages.joinIntoString ("; ");
 }
 
-std::unique_ptr<SuiteReceiver> makeCallerIdReceiver (const juce::String& spec, const CancelFlag* cancel)
+std::unique_ptr<SuiteReceiver> makeCallerIdReceiver (const juce::String& name, const CancelFlag* cancel)
 {
-    return std::make_unique<CallerIdSuiteReceiver> (spec == "spandsp" ? CallerIdReceiver::spandsp : CallerIdReceiver::own, cancel);
+    return std::make_unique<CallerIdSuiteReceiver> (name == "spandsp" ? CallerIdReceiver::spandsp : CallerIdReceiver::own, cancel);
 }
 } // namespace velatone::render::suite

@@ -28,5 +28,5 @@ std::optional<juce::String> messagesIn (std::string_view printed);
 std::optional<telephony::callerid::Standard> standardOfRow (const juce::String& property);
 
 /** "own" or "spandsp" for a cid suite. */
-std::unique_ptr<SuiteReceiver> makeCallerIdReceiver (const juce::String& spec, const CancelFlag* cancel);
+std::unique_ptr<SuiteReceiver> makeCallerIdReceiver (const juce::String& name, const CancelFlag* cancel);
 } // namespace velatone::render::suite
