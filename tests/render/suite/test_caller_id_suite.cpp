@@ -121,6 +121,24 @@ namespace
         EXPECT_FALSE (guesser.output.contains ("checksum_1.wav: verdict")) << guesser.output;
     }
 
+    TEST_F (CallerIdSuiteTest, AManifestWhoseMessageIsNoPrintableTextIsRefusedByRowAndField)
+    {
+        const auto json = folder->getChildFile (render::suite::kManifestJson).loadFileAsString();
+        ASSERT_TRUE (json.contains ("Jane Doe"));
+        const auto edited = json.replaceFirstOccurrenceOf ("Jane Doe", juce::String::fromUTF8 ("Jan\xc3\xa9 Doe")).toStdString();
+        try
+        {
+            render::suite::parseManifest (edited, *folder);
+            FAIL() << "a message with a character past ASCII was taken";
+        }
+        catch (const render::RenderError& e)
+        {
+            EXPECT_EQ (e.exitCode, render::exitInput);
+            EXPECT_TRUE (juce::String (e.what()).contains ("row 1, field \"heard_if_accepted\"")) << e.what();
+            EXPECT_TRUE (juce::String (e.what()).contains ("a message's printable text")) << e.what();
+        }
+    }
+
     TEST (CallerIdSuiteReceivers, ReadWhatACommandPrintsAsOneMessageALine)
     {
         using render::suite::messagesIn;
