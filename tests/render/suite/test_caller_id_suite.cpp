@@ -50,12 +50,12 @@ namespace
             const char* file;
             Verdict verdict;
         };
-        for (const auto& r : { Row { "bell202/reference.wav", Verdict::accept }, Row { "bell202/mark_1212Hz.wav", Verdict::accept },
-                               Row { "bell202/mark_1224Hz.wav", Verdict::either }, Row { "bell202/level_-36.2dBm0.wav", Verdict::accept },
-                               Row { "bell202/level_-40dBm0.wav", Verdict::either }, Row { "bell202/snr_25dB.wav", Verdict::accept },
-                               Row { "bell202/snr_20dB.wav", Verdict::either }, Row { "v23/snr_20dB.wav", Verdict::accept },
-                               Row { "v23/mark_1319Hz.wav", Verdict::accept }, Row { "v23/mark_1326Hz.wav", Verdict::either },
-                               Row { "bell202/checksum_1.wav", Verdict::reject }, Row { "v23/checksum_255.wav", Verdict::reject } })
+        for (const auto& r : { Row { "none/bell202/reference.wav", Verdict::accept }, Row { "none/bell202/mark_1212Hz.wav", Verdict::accept },
+                               Row { "none/bell202/mark_1224Hz.wav", Verdict::either }, Row { "none/bell202/level_-36.2dBm0.wav", Verdict::accept },
+                               Row { "none/bell202/level_-40dBm0.wav", Verdict::either }, Row { "none/bell202/snr_25dB.wav", Verdict::accept },
+                               Row { "none/bell202/snr_20dB.wav", Verdict::either }, Row { "none/v23/snr_20dB.wav", Verdict::accept },
+                               Row { "none/v23/mark_1319Hz.wav", Verdict::accept }, Row { "none/v23/mark_1326Hz.wav", Verdict::either },
+                               Row { "none/bell202/checksum_1.wav", Verdict::reject }, Row { "none/v23/checksum_255.wav", Verdict::reject } })
         {
             const auto& f = row (m, r.file);
             EXPECT_EQ (f.verdict, r.verdict) << r.file;
@@ -63,11 +63,11 @@ namespace
             EXPECT_EQ (f.heardIfRejected, "") << r.file;
         }
 
-        EXPECT_NEAR (marks (line ("bell202/mark_1212Hz.wav"), 1212.0).hz, 1212.0, 0.5);
-        EXPECT_NEAR (marks (line ("bell202/baud_1188baud.wav"), 1200.0, 1188.0).hz, 1200.0, 0.5);
-        EXPECT_NEAR (telephony::peakToDbm0 (marks (line ("bell202/level_-36.2dBm0.wav"), 1200.0).amplitude), -36.2, 0.1);
+        EXPECT_NEAR (marks (line ("none/bell202/mark_1212Hz.wav"), 1212.0).hz, 1212.0, 0.5);
+        EXPECT_NEAR (marks (line ("none/bell202/baud_1188baud.wav"), 1200.0, 1188.0).hz, 1200.0, 0.5);
+        EXPECT_NEAR (telephony::peakToDbm0 (marks (line ("none/bell202/level_-36.2dBm0.wav"), 1200.0).amplitude), -36.2, 0.1);
         // Twist puts the space 6 dB over the mark, the two either side of -14 dBm0.
-        EXPECT_NEAR (telephony::peakToDbm0 (marks (line ("bell202/twist_+6dB.wav"), 1200.0).amplitude), -17.0, 0.1);
+        EXPECT_NEAR (telephony::peakToDbm0 (marks (line ("none/bell202/twist_+6dB.wav"), 1200.0).amplitude), -17.0, 0.1);
 
         // The same bits 1 % slower last 1 % longer.
         const auto sounding = [] (const std::vector<float>& s)
@@ -78,7 +78,7 @@ namespace
                     last = i, first = first < 0 ? i : first;
             return last - first;
         };
-        EXPECT_NEAR ((double) sounding (line ("bell202/baud_1188baud.wav")) / sounding (line ("bell202/reference.wav")), 1200.0 / 1188.0, 0.002);
+        EXPECT_NEAR ((double) sounding (line ("none/bell202/baud_1188baud.wav")) / sounding (line ("none/bell202/reference.wav")), 1200.0 / 1188.0, 0.002);
     }
 
     TEST_F (CallerIdSuiteTest, SpandspHearsTheFilesAsTheirVerdictsAsk)
@@ -91,10 +91,11 @@ namespace
             const char* file;
             Result result;
         };
-        for (const auto& r : { Row { "bell202/reference.wav", Result::accepted }, Row { "v23/reference.wav", Result::accepted },
-                               Row { "bell202/space_2222Hz.wav", Result::accepted }, Row { "v23/baud_1212baud.wav", Result::accepted },
-                               Row { "v23/twist_-6dB.wav", Result::accepted }, Row { "bell202/checksum_1.wav", Result::rejected },
-                               Row { "bell202/level_-48dBm0.wav", Result::rejected } })
+        for (const auto& r : { Row { "none/bell202/reference.wav", Result::accepted }, Row { "none/v23/reference.wav", Result::accepted },
+                               Row { "none/bell202/space_2222Hz.wav", Result::accepted }, Row { "none/v23/baud_1212baud.wav", Result::accepted },
+                               Row { "none/v23/twist_-6dB.wav", Result::accepted }, Row { "none/bell202/checksum_1.wav", Result::rejected },
+                               Row { "none/bell202/level_-48dBm0.wav", Result::rejected }, Row { "pcmu/v23/reference.wav", Result::accepted },
+                               Row { "pcma/bell202/level_-28dBm0.wav", Result::accepted }, Row { "pcma/v23/checksum_1.wav", Result::rejected } })
         {
             const auto& f = row (m, r.file);
             const auto outcome = render::suite::judge (f, spandsp->hear (folder->getChildFile (f.file)));
@@ -112,12 +113,12 @@ namespace
         // spandsp's modem stops listening at -30 dBm0, short of the -36.2 dBm Bell 202 asks for.
         const auto spandsp = evaluate (*folder, "spandsp");
         EXPECT_EQ (spandsp.exitCode, 5) << spandsp.output;
-        EXPECT_TRUE (spandsp.output.contains ("bell202/level_-36.2dBm0.wav: verdict accept, heard \"\"")) << spandsp.output;
+        EXPECT_TRUE (spandsp.output.contains ("none/bell202/level_-36.2dBm0.wav: verdict accept, heard \"\"")) << spandsp.output;
 
         const auto guesser = evaluate (*folder, "cmd:" + juce::String (VELATONE_RENDER_TEST_RECEIVERS) + "/caller-id-by-file-name.sh");
         EXPECT_EQ (guesser.exitCode, 5) << guesser.output;
-        EXPECT_TRUE (guesser.output.contains ("v23/reference.wav: verdict accept, heard \"01011200 5550199\"")) << guesser.output;
-        EXPECT_FALSE (guesser.output.contains ("bell202/reference.wav: verdict")) << guesser.output;
+        EXPECT_TRUE (guesser.output.contains ("none/v23/reference.wav: verdict accept, heard \"01011200 5550199\"")) << guesser.output;
+        EXPECT_FALSE (guesser.output.contains ("none/bell202/reference.wav: verdict")) << guesser.output;
         EXPECT_FALSE (guesser.output.contains ("checksum_1.wav: verdict")) << guesser.output;
     }
 

@@ -81,7 +81,7 @@ enum class SuiteFiles
     talkOff,  // recorded speech and music alone, in which a receiver must hear no key
     talkDown, // the keys over recorded speech and music, which must not hide them
     window,   // WAV files of tones that vary two properties at once, judged against the limits of both
-    callerId, // WAV files of caller ID messages, judged against the limits, each file in the folder of its standard
+    callerId, // WAV files of caller ID messages, judged against the limits, each file in a folder named after its standard
 };
 
 struct SuiteLimits;

@@ -72,9 +72,9 @@ juce::String valueInFileName (double value, const juce::String& unit, bool signe
 std::vector<SuiteFile> planWindowSuite (const SuiteLimits& suite);
 juce::String describeWindow (const SuiteLimits& suite);
 
-/** The cid suite's files: for each standard, its reference message and each
-    of its properties' sweeps, in the folder named after the standard; and
-    its description for --describe. */
+/** The cid suite's files: for each codec and standard, its reference
+    message and each of its properties' sweeps, in the folder of the codec
+    and in it the standard's; and its description for --describe. */
 std::vector<SuiteFile> planCallerIdSuite (const SuiteLimits& suite);
 juce::String describeCallerId (const SuiteLimits& suite);
 
