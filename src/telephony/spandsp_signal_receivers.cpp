@@ -50,15 +50,6 @@ namespace
                                 modem_connect_tones_rx_free (modem_connect_tones_rx_init (nullptr, tone, nullptr, nullptr)); });
     }
 
-    std::vector<std::int16_t> linePcm (const float* samples, int numSamples, double sampleRate)
-    {
-        const auto line = resampleWhole (samples, numSamples, sampleRate, kLineSampleRate, resampledLength (numSamples, sampleRate, kLineSampleRate));
-        std::vector<std::int16_t> pcm (line.size());
-        for (size_t i = 0; i < line.size(); ++i)
-            pcm[i] = toPcm16 (line[i]);
-        return pcm;
-    }
-
     void appendDigits (void* keys, const char* digits, int length)
     {
         static_cast<std::string*> (keys)->append (digits, (size_t) std::max (0, length));
@@ -141,6 +132,15 @@ namespace
         reports->heard.push_back ({ tone, (double) reports->offset / kLineSampleRate });
     }
 } // namespace
+
+std::vector<std::int16_t> linePcm (const float* samples, int numSamples, double sampleRate)
+{
+    const auto line = resampleWhole (samples, numSamples, sampleRate, kLineSampleRate, resampledLength (numSamples, sampleRate, kLineSampleRate));
+    std::vector<std::int16_t> pcm (line.size());
+    for (size_t i = 0; i < line.size(); ++i)
+        pcm[i] = toPcm16 (line[i]);
+    return pcm;
+}
 
 std::string decodeMf (MfCode code, const float* samples, int numSamples, double sampleRate)
 {

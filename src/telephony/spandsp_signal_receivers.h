@@ -5,11 +5,16 @@
 // line's 8 kHz, starts from an idle line and throws std::invalid_argument for a
 // sample rate that is not positive and finite.
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
 namespace velatone::telephony
 {
+/** `numSamples` mono samples at `sampleRate` as the line's 16-bit samples at
+    8 kHz, as spandsp's receivers take them. */
+std::vector<std::int16_t> linePcm (const float* samples, int numSamples, double sampleRate);
+
 /** Which multifrequency code a receiver listens for. */
 enum class MfCode
 {

@@ -79,6 +79,12 @@ namespace
     }
 } // namespace
 
+juce::Random lineNoiseSource (std::optional<juce::int64> seed)
+{
+    constexpr juce::int64 kLineNoiseSalt = 0x4c696e65; // "Line"
+    return seed ? juce::Random (*seed ^ kLineNoiseSalt) : juce::Random();
+}
+
 void applyLineImpairments (juce::AudioBuffer<float>& audio, double sampleRate, const std::vector<SampleSpan>& tones,
                            const LineImpairments& line, double fullScaleDbm0, juce::Random& random, std::span<const float> speech)
 {

@@ -43,6 +43,10 @@ struct SampleSpan
     juce::int64 end = 0;
 };
 
+/** The line's noise, reproducible from --seed: apart from the plug-in's own
+    noise, which draws from the seed itself. */
+juce::Random lineNoiseSource (std::optional<juce::int64> seed);
+
 /** Applies `line` to `audio`, the whole render at `sampleRate`, in which the
     tones are held over `tones` (in order). The noise's power is the tones'
     mean power over those spans (less the breaks) lowered by the ratio, and the

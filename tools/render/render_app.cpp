@@ -1,6 +1,7 @@
 #include "render_app.h"
 
 #include "batch.h"
+#include "caller_id/caller_id_render.h"
 #include "command_line/command_line.h"
 #include "dtmf_detector.h"
 #include "files/output_path.h"
@@ -87,15 +88,6 @@ namespace
         return whole;
     }
 
-    juce::Random lineNoiseSource (const RenderOptions& options)
-    {
-        // Apart from the plug-in's own noise, which draws from the seed itself.
-        constexpr juce::int64 kLineNoiseSalt = 0x4c696e65; // "Line"
-        if (options.seed)
-            return juce::Random (*options.seed ^ kLineNoiseSalt);
-        return {};
-    }
-
     void stopIfCancelled (const CancelFlag* cancel)
     {
         if (cancel != nullptr && cancel->load())
@@ -113,6 +105,8 @@ namespace
 
         if (options.outputNotice.isNotEmpty())
             err << "velatone-render: " << options.outputNotice << "\n";
+        if (options.callerId.asked())
+            return renderCallerId (options, out, err, cancel);
 
         Renderer renderer (options);
         for (const auto& notice : renderer.notices())
@@ -170,7 +164,7 @@ namespace
 
         if (whole)
         {
-            auto random = lineNoiseSource (options);
+            auto random = lineNoiseSource (options.seed);
             applyLineImpairments (*whole, options.sampleRate, renderer.heldNotes(), options.line, options.tones.fullScaleDbm0, random, speech);
             finished.takeWhole (*whole);
         }

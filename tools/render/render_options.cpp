@@ -1,5 +1,6 @@
 #include "render_options.h"
 
+#include "caller_id/caller_id_options.h"
 #include "command_line/command_line.h"
 #include "files/output_path.h"
 #include "files/shown_text.h"
@@ -88,7 +89,7 @@ RenderOptions renderOptionsOf (const CommandLineValues& values)
     auto o = values.render;
     if (o.line.speech && o.line.speech->file == juce::File())
         usageError ("--speech-level sets the level of --speech FILE: give --speech too");
-    if (! values.number && ! o.line.speech)
+    if (! values.number && ! o.line.speech && ! o.callerId.asked())
         usageError ("no number: give --number, for example --number \"555 0199\"");
     if (values.number && ! hasDialableCharacter (*values.number))
         usageError ("the number \"" + shownText (*values.number) + "\" has no dialable character (0-9, A-D, * or #)");
@@ -119,6 +120,7 @@ RenderOptions renderOptionsOf (const CommandLineValues& values)
     o.outputNotice = plan.notice;
     checkLevels (o);
     checkCapture (o, values);
+    resolveCallerId (o, values);
 
     if (o.audioFile == juce::File() && o.midiFile == juce::File() && o.saveStateFile == juce::File() && ! o.verify)
         usageError ("nothing to do: give -o FILE.wav, --midi-out FILE.mid, --save-state FILE or --verify");

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "caller_id/caller_id_request.h"
 #include "dtmf_detector.h"
 #include "line_impairments.h"
 #include "output_format.h"
@@ -59,6 +60,7 @@ struct RenderOptions
     ToneRequest tones;
     LineImpairments line;
     rtp::CaptureRequest capture; // for a packet capture: the stream, its addresses and the network
+    CallerIdRequest callerId;    // --caller-id: the line before a call is answered, instead of a number
 
     bool verify = false;
     bool verifyWithSpandsp = false; // a second opinion from spandsp's receiver

@@ -103,6 +103,7 @@ CommandLine::CommandLine()
     app->allow_extras();
     OptionDeclarations declare (*app, declarations);
     declareNumberAndTiming (declare);
+    declareCallerId (declare);
     declareSoundLevelsAndLine (declare);
     declareOutputAndChecks (declare);
     declareCapture (declare);

@@ -79,6 +79,7 @@ inline std::string numberAsHelp (double value) { return asHelp (juce::String (va
 
 // The groups, in the order of --help.
 void declareNumberAndTiming (OptionDeclarations& declare);
+void declareCallerId (OptionDeclarations& declare);
 void declareSoundLevelsAndLine (OptionDeclarations& declare);
 void declareOutputAndChecks (OptionDeclarations& declare);
 void declareCapture (OptionDeclarations& declare);

@@ -61,7 +61,8 @@ Exit status
      the chart library is not installed; --report-images: Node.js, Chromium
      or playwright-core is missing, or the page's charts could not be drawn
   5  --verify (or either receiver of --verify-with) decoded other digits
-     than the number; --evaluate: the receiver contradicts a verdict
+     than the number, or with --caller-id another message than the one sent;
+     --evaluate: the receiver contradicts a verdict
   130  interrupted by SIGINT or SIGTERM
 A batch exits with 0 when every row succeeded, otherwise with the highest status
 of its rows (2 for a row that was skipped), with 2 when it is refused whole, and
@@ -74,6 +75,7 @@ Examples
   velatone-render -n 5550199 --program "Phone Line" -o prompt.ulaw --verify
   velatone-render -n 123A456B789C*0#D --level -10 --twist 4 --offset-low -1.5 \
       --snr 20 --codec gsm -o line.wav --verify-with spandsp
+  velatone-render --caller-id "5550199,Jane Doe" -o cid.wav --verify
   velatone-render --batch numbers.csv --program "Phone Line" --verify
   velatone-render --config campaign.ini -n 5550199 -o take.wav
   velatone-render --suite q24 -o q24 && velatone-render --evaluate q24 --receiver spandsp

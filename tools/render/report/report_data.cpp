@@ -30,7 +30,8 @@ namespace
     {
         switch (files)
         {
-            case SuiteFiles::audio: return "audio";
+            case SuiteFiles::audio:
+            case SuiteFiles::callerId: return "audio"; // a message's characters stand for its keys
             case SuiteFiles::captures: return "captures";
             case SuiteFiles::talkOff: return "talkoff";
             case SuiteFiles::talkDown: return "talkdown";

@@ -167,7 +167,7 @@ EvaluationRecords parseResults (std::string_view json, const juce::File& file)
         FileRecord r;
         r.file = rows.read (row, (int) records.files.size() + 1);
         Hearing hearing;
-        hearing.digits = rows.keys (row, "keys_heard");
+        hearing.digits = rows.heard (row, "keys_heard");
         hearing.error = rows.string (row, "error");
         if (talkOff)
             hearing.seconds = rows.numbers (row, kHitSeconds);

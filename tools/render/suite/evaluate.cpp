@@ -34,7 +34,10 @@ namespace
         return (o.contradicts ? t + "!" : t).paddedRight (' ', kCellWidth);
     }
 
-    juce::String withUnit (double value, const juce::String& unit) { return valueText (value) + (unit == "%" ? unit : " " + unit); }
+    juce::String withUnit (double value, const juce::String& unit)
+    {
+        return valueText (value) + (unit == "%" || unit.isEmpty() ? unit : " " + unit);
+    }
 
     /** Where the receiver accepted and rejected on one side of the reference:
         `side` runs from the value nearest the reference outwards. */
@@ -58,7 +61,7 @@ namespace
         const auto acceptLimit = below ? limits.acceptFrom : limits.acceptTo;
         const auto rejectLimit = below ? limits.rejectAtOrBelow : limits.rejectAtOrAbove;
         juce::String s = acceptedTo ? "accepted to " + withUnit (*acceptedTo, unit) : juce::String ("accepted nothing");
-        if (std::abs (acceptLimit) < 999.0)
+        if (std::abs (acceptLimit) < kUnbounded)
             s << " (must: " << withUnit (acceptLimit, unit) << ")";
         s << ", " << (rejectedFrom ? "rejected from " + withUnit (*rejectedFrom, unit) : juce::String ("rejected nothing"));
         if (rejectLimit)
@@ -223,7 +226,7 @@ juce::StringArray describeSweep (std::vector<SweepPoint> points, const PropertyL
 
     juce::StringArray sides;
     const auto from = [&] (const std::vector<SweepPoint>& side)
-    { return valueText (std::abs (limits.reference) < 999.0 ? limits.reference : side.front().value); };
+    { return valueText (std::abs (limits.reference) < kUnbounded ? limits.reference : side.front().value); };
     if (! below.empty())
         sides.add ("below " + from (below) + ": " + sideSummary (below, limits, true));
     if (! above.empty())
@@ -271,13 +274,16 @@ int printEvaluation (const EvaluationRecords& records, std::ostream& out, std::o
     const auto& files = records.files;
     out << "suite " << records.suite << ": " << files.size() << " files in " << records.folder << "\n";
     out << "receiver: " << records.receiverDescription << "\n";
-    const auto againstLimits = limits->files == SuiteFiles::audio;
+    const auto againstLimits = limits->files == SuiteFiles::audio || limits->files == SuiteFiles::callerId;
     if (limits->files == SuiteFiles::talkOff)
         reportTalkOff (records, out);
     else if (limits->files == SuiteFiles::talkDown)
         reportTalkDown (records, *limits, out);
     else if (limits->files == SuiteFiles::window)
         reportWindow (records, *limits, out);
+    else if (limits->files == SuiteFiles::callerId)
+        out << "Each cell is what the receiver heard: accept (the one message, every field as sent), reject (no message),\n"
+               "other (another message, or more than one), failed; a ! marks a result against the verdict.\n";
     else if (againstLimits)
         out << "Each cell is what the receiver heard: accept (every key as dialled), reject (none, or each pair of\n"
                "presses as one key), other (some other keys), failed; a ! marks a result against the verdict.\n";
@@ -285,7 +291,7 @@ int printEvaluation (const EvaluationRecords& records, std::ostream& out, std::o
         out << "Each cell is what the receiver heard: accept (one key for each event of which a packet arrived, as\n"
                "RFC 4733 asks), other (some other keys), failed; a ! marks a result against the verdict.\n";
 
-    const auto sweeps = limits->files == SuiteFiles::audio || limits->files == SuiteFiles::captures;
+    const auto sweeps = limits->files == SuiteFiles::audio || limits->files == SuiteFiles::captures || limits->files == SuiteFiles::callerId;
     for (const auto& p : limits->properties)
     {
         if (! sweeps)

@@ -1,5 +1,6 @@
 #include "receivers.h"
 
+#include "caller_id_suite_receivers.h"
 #include "dtmf_detector.h"
 #include "files/mono_audio.h"
 #include "files/shown_text.h"
@@ -222,12 +223,19 @@ namespace
         return false;
     }
 
+    /** What a program printed for a file of signalling `system`, as the suite's
+        receivers report it, or nothing when it is not that. */
+    using OutputReader = std::optional<juce::String> (*) (std::string_view printed, signalling::System system);
+
     class CommandReceiver final : public SuiteReceiver
     {
     public:
-        CommandReceiver (const juce::String& commandLine, const ProgramLimits& programLimits)
+        /** `read` takes the program's output; `what` says what it must be ("keys"). */
+        CommandReceiver (const juce::String& commandLine, const ProgramLimits& programLimits, OutputReader read, const char* what)
             : command (splitCommandLine (commandLine))
             , limits (programLimits)
+            , reader (read)
+            , printed (what)
         {
             if (command.isEmpty())
                 usageError ("--receiver cmd: needs a command, for example cmd:./my-receiver");
@@ -251,18 +259,21 @@ namespace
             const auto run = runReceiverProgram (args, limits, { juce::String (kSignallingVariable) + "=" + signalling::tableOf (system).optionName });
             if (run.error.isNotEmpty())
                 h.error = run.error;
-            else if (const auto keys = keysIn (run.output, system))
-                h.digits = *keys;
+            else if (const auto heard = reader (std::string_view (run.output.data(), run.output.size()), system))
+                h.digits = *heard;
             else if (! state::isValidUtf8 (run.output.data(), run.output.size()))
-                h.error = "the command printed something other than keys, and not UTF-8 text";
+                h.error = juce::String ("the command printed something other than ") + printed + ", and not UTF-8 text";
             else
-                h.error = "the command printed something other than keys: \"" + shownText (juce::String::fromUTF8 (run.output.data(), (int) run.output.size()).trim()) + "\"";
+                h.error = juce::String ("the command printed something other than ") + printed + ": \""
+                          + shownText (juce::String::fromUTF8 (run.output.data(), (int) run.output.size()).trim()) + "\"";
             return h;
         }
 
     private:
         juce::StringArray command;
         ProgramLimits limits;
+        OutputReader reader;
+        const char* printed;
     };
 } // namespace
 
@@ -370,12 +381,19 @@ std::optional<juce::String> keysIn (std::string_view printed, signalling::System
 
 std::unique_ptr<SuiteReceiver> makeReceiver (const juce::String& spec, const SuiteLimits& limits, const ProgramLimits& program)
 {
+    if (limits.files == SuiteFiles::callerId && spec.startsWith ("cmd:"))
+        return std::make_unique<CommandReceiver> (
+            spec.substring (4), program, [] (std::string_view printed, signalling::System)
+            { return messagesIn (printed); },
+            "messages, one a line");
+    if (limits.files == SuiteFiles::callerId && (spec == "own" || spec == "spandsp"))
+        return makeCallerIdReceiver (spec, program.cancel);
     if (spec == "own")
         return std::make_unique<OwnReceiver> (limits, program.cancel);
     if (spec == "spandsp")
         return std::make_unique<SpandspReceiver> (limits, program.cancel);
     if (spec.startsWith ("cmd:"))
-        return std::make_unique<CommandReceiver> (spec.substring (4), program);
+        return std::make_unique<CommandReceiver> (spec.substring (4), program, keysIn, "keys");
     usageError ("--receiver " + spec + " is not own, spandsp or cmd:COMMAND");
 }
 } // namespace velatone::render::suite

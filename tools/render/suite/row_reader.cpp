@@ -92,8 +92,8 @@ SuiteFile RowReader::read (const juce::var& row, int rowNumber)
     // Only speech and music alone hold no key.
     if (f.digits.isEmpty() != (f.verdict == Verdict::none))
         fail (fieldAt ("digits") + (f.digits.isEmpty() ? "is empty" : "holds keys, which a file with the verdict \"no digits\" does not"));
-    f.heardIfAccepted = keys (row, "heard_if_accepted");
-    f.heardIfRejected = keys (row, "heard_if_rejected");
+    f.heardIfAccepted = heard (row, "heard_if_accepted");
+    f.heardIfRejected = heard (row, "heard_if_rejected");
     if (shape.options)
         f.options = strings (row, "options");
     if (grid)
@@ -172,6 +172,17 @@ juce::String RowReader::keys (const juce::var& row, const char* name) const
     const auto value = string (row, name);
     if (! value.containsOnly (text (kAllKeys)))
         fail (fieldAt (name) + quoted (value) + " holds something other than keys (0-9, A-D, * and #)");
+    return value;
+}
+
+juce::String RowReader::heard (const juce::var& row, const char* name) const
+{
+    if (suite.files != SuiteFiles::callerId)
+        return keys (row, name);
+    const auto value = string (row, name);
+    for (const auto c : value)
+        if (c < ' ' || c > '~')
+            fail (fieldAt (name) + quoted (value) + " holds something other than a message's printable text");
     return value;
 }
 

@@ -54,6 +54,9 @@ public:
     juce::String string (const juce::var& row, const char* name) const;
     juce::String oneOf (const juce::var& row, const char* name, const juce::StringArray& known) const;
     juce::String keys (const juce::var& row, const char* name) const;
+    /** What a receiver hears of a row: keys, or in the cid suite messages as
+        messageLine writes them, printable ASCII. */
+    juce::String heard (const juce::var& row, const char* name) const;
     double number (const juce::var& row, const char* name) const;
     bool boolean (const juce::var& row, const char* name) const;
     juce::StringArray strings (const juce::var& row, const char* name) const;

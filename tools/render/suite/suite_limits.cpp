@@ -122,6 +122,37 @@ namespace
         talkDownRatio (properties::musicToTone, "the music's mean active level over each tone's (-10 dBm0)"),
     } };
 
+    // Caller ID receivers: Telcordia GR-30-CORE for Bell 202, ETSI EN 300 659-1
+    // for V.23. Neither asks a receiver to refuse a signal beyond its limits,
+    // so past them a verdict is "either"; only a message whose checksum is
+    // wrong must be dropped. V.23's tones are swept in whole hertz (spandsp's
+    // modem takes no fractions), so its accept range is the whole hertz
+    // inside 1.5 %.
+    constexpr std::string_view kTwistSource = "no figure in GR-30-CORE or EN 300 659-1: this suite asks receivers to take 6 dB either way";
+    constexpr std::string_view kChecksumSource = "GR-30-CORE and EN 300 659-3: a message whose bytes and checksum do not sum to zero modulo 256 is discarded";
+    constexpr std::array<PropertyLimits, 13> kCallerId { {
+        { "bell202-mark", "Bell 202's mark (1) frequency", "Hz", 1200.0, 1188.0, 1212.0, kNone, kNone, 1164.0, 1236.0, 12.0,
+          "GR-30-CORE: mark 1200 Hz +-1 %" },
+        { "bell202-space", "Bell 202's space (0) frequency", "Hz", 2200.0, 2178.0, 2222.0, kNone, kNone, 2134.0, 2266.0, 22.0,
+          "GR-30-CORE: space 2200 Hz +-1 %" },
+        { "bell202-baud", "Bell 202's bit rate", "baud", 1200.0, 1188.0, 1212.0, kNone, kNone, 1164.0, 1236.0, 12.0, "GR-30-CORE: 1200 baud +-1 %" },
+        { "bell202-level", "Bell 202's level, mark and space alike", "dBm0", -14.0, -36.2, -4.2, kNone, kNone, -48.0, 0.0, 4.0,
+          "GR-30-CORE: a receiver takes -4.2 to -36.2 dBm (at the line's 0 dBm0 point)" },
+        { "bell202-twist", "Bell 202's space level over its mark level", "dB", 0.0, -6.0, 6.0, kNone, kNone, -12.0, 12.0, 3.0, kTwistSource },
+        { "bell202-snr", "white noise, the message's power over the noise's in the whole band", "dB", kFar, 25.0, kFar, kNone, kNone, 40.0, 5.0, 5.0,
+          "GR-30-CORE: a receiver decodes at a signal-to-noise ratio of 25 dB" },
+        { "bell202-checksum", "added to the message's checksum", "", 0.0, 0.0, 0.0, kNone, 1.0, 0.0, 255.0, 255.0, kChecksumSource },
+        { "v23-mark", "V.23's mark (1) frequency", "Hz", 1300.0, 1281.0, 1319.0, kNone, kNone, 1261.0, 1339.0, 13.0,
+          "EN 300 659-1 (V.23): mark 1300 Hz +-1.5 %" },
+        { "v23-space", "V.23's space (0) frequency", "Hz", 2100.0, 2069.0, 2131.0, kNone, kNone, 2037.0, 2163.0, 21.0,
+          "EN 300 659-1 (V.23): space 2100 Hz +-1.5 %" },
+        { "v23-baud", "V.23's bit rate", "baud", 1200.0, 1188.0, 1212.0, kNone, kNone, 1164.0, 1236.0, 12.0, "EN 300 659-1 (V.23): 1200 baud +-1 %" },
+        { "v23-twist", "V.23's space level over its mark level", "dB", 0.0, -6.0, 6.0, kNone, kNone, -12.0, 12.0, 3.0, kTwistSource },
+        { "v23-snr", "white noise, the message's power over the noise's in the whole band", "dB", kFar, 20.0, kFar, kNone, kNone, 40.0, 5.0, 5.0,
+          "EN 300 659-1: a receiver decodes at a signal-to-noise ratio of 20 dB" },
+        { "v23-checksum", "added to the message's checksum", "", 0.0, 0.0, 0.0, kNone, 1.0, 0.0, 255.0, 255.0, kChecksumSource },
+    } };
+
     // The acceptance window: where a receiver's frequency and twist limits
     // meet. Q.24 states each limit alone; a receiver built to them must hold
     // them together, which a sweep of one property at a time never asks.
@@ -131,7 +162,7 @@ namespace
         { properties::offsetHigh, properties::twist, "the high tone's frequency offset with twist" },
     } };
 
-    constexpr std::array<SuiteLimits, 7> kSuites { {
+    constexpr std::array<SuiteLimits, 8> kSuites { {
         { "q24", "ITU-T Q.24-style limits for a DTMF receiver on a digital line", SuiteFiles::audio, kQ24, kQ24CodecShifts, {} },
         { "rfc4733", "RTP telephone events (RFC 4733) through the network's damage and the senders' faults", SuiteFiles::captures, kRfc4733, {}, {} },
         { "talkoff", "talk-off: recorded speech and music, in which a DTMF receiver must hear no key", SuiteFiles::talkOff, kTalkOff, {}, {} },
@@ -140,6 +171,7 @@ namespace
           kQ24CodecShifts, kWindowGrids },
         { "r1", "ITU-T Q.320-Q.323 limits for an MF R1 receiver on a digital line", SuiteFiles::audio, signalling_limits::kR1, signalling_limits::kR1CodecShifts, {} },
         { "r2", "ITU-T Q.441 and Q.455 limits for an R2 receiver, forward and backward, on a digital line", SuiteFiles::audio, signalling_limits::kR2, signalling_limits::kR2CodecShifts, {} },
+        { "cid", "caller ID messages (Bell 202 and V.23 FSK) around the receivers' published limits", SuiteFiles::callerId, kCallerId, {}, {} },
     } };
 
     juce::String number (double value, std::string_view unit)
@@ -251,24 +283,11 @@ SuiteLimits toneLimitsFor (const SuiteLimits& suite)
     return ownTones ? suite : kSuites.front();
 }
 
-juce::String describe (const SuiteLimits& suite)
+juce::String describeLimits (const SuiteLimits& suite, const juce::String& files, const juce::String& verdicts)
 {
-    if (suite.files == SuiteFiles::captures)
-        return describeCaptures (suite);
-    if (suite.files == SuiteFiles::talkOff || suite.files == SuiteFiles::talkDown)
-        return describeTalk (suite);
-    if (suite.files == SuiteFiles::window)
-        return describeWindow (suite);
     juce::String out;
-    out << "suite " << text (suite.name) << ": " << text (suite.title) << "\n\n";
-    const auto otherSignalling = holdsOtherSignalling (suite);
-    if (otherSignalling)
-        out << describeSignalling (suite);
-    else
-        out << "Each file holds the sixteen keys 123A456B789C*0#D: tones of 100 ms, pauses of\n"
-               "100 ms, each tone at -10 dBm0, at 8000 Hz mono 16-bit, unless the property\n"
-               "swept says otherwise. Each sweep varies one property, once on a clean line\n"
-               "and once through each codec (pcmu, pcma, gsm).\n\n";
+    out << "suite " << text (suite.name) << ": " << text (suite.title) << "\n\n"
+        << files << "\n";
     for (const auto& p : suite.properties)
     {
         out << text (p.property) << ": " << text (p.meaning) << " (" << text (p.unit) << ")\n";
@@ -295,14 +314,31 @@ juce::String describe (const SuiteLimits& suite)
         out << "through " << text (telephony::codecName (shift.codec)) << ", " << text (p.property) << " may arrive moved by " << number (shift.down, p.unit)
             << " to " << number (shift.up, p.unit) << ": a verdict holds only where every value so moved has it\n";
     }
-    if (otherSignalling)
-    {
-        out << "\nAccept means every signal a file holds is heard, reject means none is.\n";
-        return out;
-    }
-    out << "\nA pause sweep presses each key twice: accept means both presses are heard,\n"
-           "reject means they are heard as one key. Every other sweep: accept means all\n"
-           "sixteen keys are heard, reject means none is.\n";
+    out << "\n"
+        << verdicts;
     return out;
+}
+
+juce::String describe (const SuiteLimits& suite)
+{
+    if (suite.files == SuiteFiles::captures)
+        return describeCaptures (suite);
+    if (suite.files == SuiteFiles::talkOff || suite.files == SuiteFiles::talkDown)
+        return describeTalk (suite);
+    if (suite.files == SuiteFiles::window)
+        return describeWindow (suite);
+    if (suite.files == SuiteFiles::callerId)
+        return describeCallerId (suite);
+    if (holdsOtherSignalling (suite))
+        return describeLimits (suite, describeSignalling (suite).dropLastCharacters (1),
+                               "Accept means every signal a file holds is heard, reject means none is.\n");
+    return describeLimits (suite,
+                           "Each file holds the sixteen keys 123A456B789C*0#D: tones of 100 ms, pauses of\n"
+                           "100 ms, each tone at -10 dBm0, at 8000 Hz mono 16-bit, unless the property\n"
+                           "swept says otherwise. Each sweep varies one property, once on a clean line\n"
+                           "and once through each codec (pcmu, pcma, gsm).\n",
+                           "A pause sweep presses each key twice: accept means both presses are heard,\n"
+                           "reject means they are heard as one key. Every other sweep: accept means all\n"
+                           "sixteen keys are heard, reject means none is.\n");
 }
 } // namespace velatone::render::suite

@@ -25,14 +25,18 @@ enum class Verdict
     none,   // speech or music with no key in it: a receiver must hear nothing ("no digits")
 };
 
+/** Beyond every sweep: a limit this far out is no limit, a range that
+    reaches it has no end (frequencies in hertz stay well inside it). */
+inline constexpr double kUnbounded = 1.0e6;
+
 /** Every verdict, in the order messages list them. */
 inline constexpr std::array<Verdict, 4> kVerdicts { Verdict::accept, Verdict::reject, Verdict::either, Verdict::none };
 
 std::string_view nameOf (Verdict verdict) noexcept;
 std::optional<Verdict> verdictNamed (std::string_view name) noexcept;
 
-/** A limit beyond every sweep: an accept range that has no end there. */
-inline constexpr double kFar = 1000.0;
+/** An accept range with no end within reach of a sweep. */
+inline constexpr double kFar = kUnbounded;
 
 /** Which of a system's signals a file holds, in keypad order. */
 enum class SignalSet
@@ -100,6 +104,7 @@ enum class SuiteFiles
     talkOff,  // recorded speech and music alone, in which a receiver must hear no key
     talkDown, // the keys over recorded speech and music, which must not hide them
     window,   // WAV files of tones that vary two properties at once, judged against the limits of both
+    callerId, // WAV files of caller ID messages, judged against the limits, each file in a folder named after its standard
 };
 
 struct SuiteLimits;
@@ -157,6 +162,10 @@ SuiteLimits toneLimitsFor (const SuiteLimits& suite);
 /** The table of limits as --describe prints it. */
 juce::String describe (const SuiteLimits& suite);
 
+/** The table of a suite swept one property at a time, after `files` (what
+    each file holds) and before `verdicts` (what each verdict asks). */
+juce::String describeLimits (const SuiteLimits& suite, const juce::String& files, const juce::String& verdicts);
+
 namespace properties
 {
     // The names a suite's rows use; each is one row of a SuiteLimits table.
@@ -192,5 +201,14 @@ namespace properties
     inline constexpr std::string_view musicLevel = "music-level";
     inline constexpr std::string_view speechToTone = "speech-to-tone";
     inline constexpr std::string_view musicToTone = "music-to-tone";
+
+    // The cid suite's, each its standard's name, a dash and what it moves.
+    inline constexpr std::string_view markHz = "mark";
+    inline constexpr std::string_view spaceHz = "space";
+    inline constexpr std::string_view baud = "baud";
+    inline constexpr std::string_view fskLevel = "level";
+    inline constexpr std::string_view fskTwist = "twist";
+    inline constexpr std::string_view fskSnr = "snr";
+    inline constexpr std::string_view checksum = "checksum";
 } // namespace properties
 } // namespace velatone::render::suite

@@ -168,6 +168,8 @@ std::vector<SuiteFile> planSuite (const SuiteLimits& suite)
         return planCaptureSuite (suite);
     if (suite.files == SuiteFiles::window)
         return planWindowSuite (suite);
+    if (suite.files == SuiteFiles::callerId)
+        return planCallerIdSuite (suite);
     if (holdsOtherSignalling (suite))
         return planSignallingSuite (suite);
     std::vector<SuiteFile> files;

@@ -84,6 +84,12 @@ juce::String keysOf (signalling::System system, SignalSet signals);
 std::vector<SuiteFile> planWindowSuite (const SuiteLimits& suite);
 juce::String describeWindow (const SuiteLimits& suite);
 
+/** The cid suite's files: for each codec and standard, its reference
+    message and each of its properties' sweeps, in the folder of the codec
+    and in it the standard's; and its description for --describe. */
+std::vector<SuiteFile> planCallerIdSuite (const SuiteLimits& suite);
+juce::String describeCallerId (const SuiteLimits& suite);
+
 /** The rfc4733 suite's files, and its description for --describe. */
 std::vector<SuiteFile> planCaptureSuite (const SuiteLimits& suite);
 juce::String describeCaptures (const SuiteLimits& suite);
