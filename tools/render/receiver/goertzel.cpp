@@ -17,6 +17,32 @@ namespace
         return 2.0 * std::sqrt (power) / gain;
     }
 
+    // The Goertzel recursion s0 = (x - s2) + coeff s1 for each filter, where
+    // (x - s2) does not wait for the previous sample's product.
+    template <size_t N>
+    void oneStep (std::array<double, N>& s1, std::array<double, N>& s2, const std::array<double, N>& coeff, double x)
+    {
+        for (size_t f = 0; f < N; ++f)
+        {
+            const auto s0 = (x - s2[f]) + coeff[f] * s1[f];
+            s2[f] = s1[f];
+            s1[f] = s0;
+        }
+    }
+
+    /** Two samples' steps, the same as one at a time, each step's result
+        written over the state two samples old: the states stay in their
+        registers instead of moving along every sample. */
+    template <size_t N>
+    void twoSteps (std::array<double, N>& s1, std::array<double, N>& s2, const std::array<double, N>& coeff, double x0, double x1)
+    {
+        for (size_t f = 0; f < N; ++f)
+        {
+            s2[f] = (x0 - s2[f]) + coeff[f] * s1[f];
+            s1[f] = (x1 - s1[f]) + coeff[f] * s2[f];
+        }
+    }
+
     // Frequencies scanned at once: enough independent filters to keep the
     // processor busy, few enough for their states to stay in registers.
     constexpr size_t kScanLanes = 12;
@@ -32,17 +58,19 @@ BlockLevels ToneBank::levels (const float* samples, size_t length) const
 {
     std::array<double, kBankSize> s1 {}, s2 {};
     double energy = 0.0;
-    for (size_t i = 0; i < length; ++i)
+    size_t i = 0;
+    for (; i + 1 < length; i += 2)
+    {
+        const auto x0 = (double) samples[i], x1 = (double) samples[i + 1];
+        energy += x0 * x0;
+        energy += x1 * x1;
+        twoSteps (s1, s2, coefficients, x0, x1);
+    }
+    if (i < length)
     {
         const auto x = (double) samples[i];
         energy += x * x;
-        // (x - s2) does not wait for the previous sample's product.
-        for (size_t t = 0; t < kBankSize; ++t)
-        {
-            const auto s0 = (x - s2[t]) + coefficients[t] * s1[t];
-            s2[t] = s1[t];
-            s1[t] = s0;
-        }
+        oneStep (s1, s2, coefficients, x);
     }
 
     BlockLevels levels;
@@ -75,15 +103,11 @@ std::vector<double> WindowedSamples::amplitudes (std::span<const double> hz) con
         std::array<double, kScanLanes> coeff {}, s1 {}, s2 {};
         for (size_t l = 0; l < lanes; ++l)
             coeff[l] = coefficient (hz[first + l], sampleRate);
-        for (const auto w : weighted)
-        {
-            for (size_t l = 0; l < kScanLanes; ++l)
-            {
-                const auto s0 = ((double) w - s2[l]) + coeff[l] * s1[l];
-                s2[l] = s1[l];
-                s1[l] = s0;
-            }
-        }
+        size_t i = 0;
+        for (; i + 1 < weighted.size(); i += 2)
+            twoSteps (s1, s2, coeff, (double) weighted[i], (double) weighted[i + 1]);
+        if (i < weighted.size())
+            oneStep (s1, s2, coeff, (double) weighted[i]);
         for (size_t l = 0; l < lanes; ++l)
             out[first + l] = amplitude (s1[l], s2[l], coeff[l], windowSum);
     }

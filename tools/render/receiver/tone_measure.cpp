@@ -33,15 +33,19 @@ namespace
         std::vector<float> w (length);
         const auto step = 2.0 * std::numbers::pi / (double) length;
         const std::complex<double> turn = std::polar (1.0, step);
-        std::complex<double> phase;
-        for (size_t i = 0; i < length; ++i)
-        {
-            // Written out: std::complex's product checks every result for infinities.
-            phase = i % kFreshCosineEvery == 0 ? std::polar (1.0, step * ((double) i + 0.5))
-                                               : std::complex<double> (phase.real() * turn.real() - phase.imag() * turn.imag(),
-                                                                       phase.real() * turn.imag() + phase.imag() * turn.real());
-            w[i] = (float) (0.5 - 0.5 * phase.real());
-        }
+        // Each stretch from a fresh cosine to the next is turned on alone, so
+        // all of them are turned at once: each turn waits on the one before
+        // in its own stretch only.
+        std::vector<std::complex<double>> phase ((length + kFreshCosineEvery - 1) / kFreshCosineEvery);
+        for (size_t j = 0; j < kFreshCosineEvery; ++j)
+            for (size_t stretch = 0, i = j; i < length; ++stretch, i += kFreshCosineEvery)
+            {
+                auto& p = phase[stretch];
+                // Written out: std::complex's product checks every result for infinities.
+                p = j == 0 ? std::polar (1.0, step * ((double) i + 0.5))
+                           : std::complex<double> (p.real() * turn.real() - p.imag() * turn.imag(), p.real() * turn.imag() + p.imag() * turn.real());
+                w[i] = (float) (0.5 - 0.5 * p.real());
+            }
         return w;
     }
 
