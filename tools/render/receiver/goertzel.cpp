@@ -1,5 +1,7 @@
 #include "goertzel.h"
 
+#include "wide_vectors.h"
+
 #include <algorithm>
 #include <cmath>
 #include <numbers>
@@ -18,29 +20,48 @@ namespace
     }
 
     // The Goertzel recursion s0 = (x - s2) + coeff s1 for each filter, where
-    // (x - s2) does not wait for the previous sample's product.
+    // (x - s2) does not wait for the previous sample's product; filter f
+    // hears x[f], or all of them the same sample.
     template <size_t N>
-    void oneStep (std::array<double, N>& s1, std::array<double, N>& s2, const std::array<double, N>& coeff, double x)
+    VELATONE_INLINE_IN_WIDE_VECTORS void oneStep (std::array<double, N>& s1, std::array<double, N>& s2, const std::array<double, N>& coeff, const std::array<double, N>& x)
     {
         for (size_t f = 0; f < N; ++f)
         {
-            const auto s0 = (x - s2[f]) + coeff[f] * s1[f];
+            const auto s0 = (x[f] - s2[f]) + coeff[f] * s1[f];
             s2[f] = s1[f];
             s1[f] = s0;
         }
+    }
+
+    template <size_t N>
+    VELATONE_INLINE_IN_WIDE_VECTORS void oneStep (std::array<double, N>& s1, std::array<double, N>& s2, const std::array<double, N>& coeff, double x)
+    {
+        std::array<double, N> xs;
+        xs.fill (x);
+        oneStep (s1, s2, coeff, xs);
     }
 
     /** Two samples' steps, the same as one at a time, each step's result
         written over the state two samples old: the states stay in their
         registers instead of moving along every sample. */
     template <size_t N>
-    void twoSteps (std::array<double, N>& s1, std::array<double, N>& s2, const std::array<double, N>& coeff, double x0, double x1)
+    VELATONE_INLINE_IN_WIDE_VECTORS void twoSteps (std::array<double, N>& s1, std::array<double, N>& s2, const std::array<double, N>& coeff, const std::array<double, N>& x0,
+                                                   const std::array<double, N>& x1)
     {
         for (size_t f = 0; f < N; ++f)
         {
-            s2[f] = (x0 - s2[f]) + coeff[f] * s1[f];
-            s1[f] = (x1 - s1[f]) + coeff[f] * s2[f];
+            s2[f] = (x0[f] - s2[f]) + coeff[f] * s1[f];
+            s1[f] = (x1[f] - s1[f]) + coeff[f] * s2[f];
         }
+    }
+
+    template <size_t N>
+    VELATONE_INLINE_IN_WIDE_VECTORS void twoSteps (std::array<double, N>& s1, std::array<double, N>& s2, const std::array<double, N>& coeff, double x0, double x1)
+    {
+        std::array<double, N> first, second;
+        first.fill (x0);
+        second.fill (x1);
+        twoSteps (s1, s2, coeff, first, second);
     }
 
     // Frequencies scanned at once: enough independent filters to keep the
@@ -54,7 +75,7 @@ ToneBank::ToneBank (const std::array<double, kBankSize>& hz, double sampleRate)
         coefficients[t] = coefficient (hz[t], sampleRate);
 }
 
-BlockLevels ToneBank::levels (const float* samples, size_t length) const
+VELATONE_WIDE_VECTORS BlockLevels ToneBank::levels (const float* samples, size_t length) const
 {
     std::array<double, kBankSize> s1 {}, s2 {};
     double energy = 0.0;
@@ -82,6 +103,53 @@ BlockLevels ToneBank::levels (const float* samples, size_t length) const
     return levels;
 }
 
+VELATONE_WIDE_VECTORS std::array<BlockLevels, 2> ToneBank::levels (const float* first, const float* second, size_t length) const
+{
+    // The first block's filters, then the second's, each block's samples
+    // going to its own.
+    constexpr size_t kFilters = 2 * kBankSize;
+    std::array<double, kFilters> coeff {}, s1 {}, s2 {};
+    std::copy (coefficients.begin(), coefficients.end(), coeff.begin());
+    std::copy (coefficients.begin(), coefficients.end(), coeff.begin() + kBankSize);
+    const auto inputs = [] (double a, double b)
+    {
+        std::array<double, kFilters> x {};
+        std::fill (x.begin(), x.begin() + kBankSize, a);
+        std::fill (x.begin() + kBankSize, x.end(), b);
+        return x;
+    };
+
+    std::array<double, 2> energy {};
+    size_t i = 0;
+    for (; i + 1 < length; i += 2)
+    {
+        const auto a0 = (double) first[i], a1 = (double) first[i + 1], b0 = (double) second[i], b1 = (double) second[i + 1];
+        energy[0] += a0 * a0;
+        energy[0] += a1 * a1;
+        energy[1] += b0 * b0;
+        energy[1] += b1 * b1;
+        twoSteps (s1, s2, coeff, inputs (a0, b0), inputs (a1, b1));
+    }
+    if (i < length)
+    {
+        const auto a = (double) first[i], b = (double) second[i];
+        energy[0] += a * a;
+        energy[1] += b * b;
+        oneStep (s1, s2, coeff, inputs (a, b));
+    }
+
+    std::array<BlockLevels, 2> levels {};
+    if (length == 0)
+        return levels;
+    for (size_t block = 0; block < 2; ++block)
+    {
+        for (size_t t = 0; t < kBankSize; ++t)
+            levels[block].amplitude[t] = amplitude (s1[block * kBankSize + t], s2[block * kBankSize + t], coefficients[t], (double) length);
+        levels[block].meanSquare = energy[block] / (double) length;
+    }
+    return levels;
+}
+
 WindowedSamples::WindowedSamples (const float* samples, std::span<const float> window, double rate)
     : weighted (window.size())
     , sampleRate (rate)
@@ -94,7 +162,7 @@ WindowedSamples::WindowedSamples (const float* samples, std::span<const float> w
     }
 }
 
-std::vector<double> WindowedSamples::amplitudes (std::span<const double> hz) const
+VELATONE_WIDE_VECTORS std::vector<double> WindowedSamples::amplitudes (std::span<const double> hz) const
 {
     std::vector<double> out (hz.size());
     for (size_t first = 0; first < hz.size(); first += kScanLanes)

@@ -29,6 +29,11 @@ public:
 
     BlockLevels levels (const float* samples, size_t length) const;
 
+    /** Two blocks' levels, each as `levels` gives it, in less time than one
+        after the other: each filter waits on its previous sample, and meanwhile
+        the processor works on the other block's. */
+    std::array<BlockLevels, 2> levels (const float* first, const float* second, size_t length) const;
+
 private:
     std::array<double, kBankSize> coefficients {};
 };

@@ -1,6 +1,7 @@
 #include "sliding_hann.h"
 
 #include "dtmf_detector.h"
+#include "wide_vectors.h"
 
 #include <algorithm>
 #include <cmath>
@@ -24,19 +25,24 @@ namespace
     /** Written out: std::complex's product checks every result for infinities. */
     Complex times (Complex a, Complex b) { return { a.real() * b.real() - a.imag() * b.imag(), a.real() * b.imag() + a.imag() * b.real() }; }
 
-    /** One value for each search: the searches' resonators, sums and samples
-        side by side, so that one step works on all of them. */
-    using Lanes = std::array<double, kSearchesAtOnce>;
+    /** One value for each of N searches: the searches' resonators, sums and
+        samples side by side, so that one step works on all of them. */
+    template <size_t N>
+    using Lanes = std::array<double, N>;
 
     /** Complex numbers for each search, their real and imaginary parts apart. */
+    template <size_t N>
     struct ComplexLanes
     {
-        Lanes re {}, im {};
+        Lanes<N> re, im;
     };
 
-    using ResonatorLanes = std::array<Lanes, kResonators>;
-    using SumLanes = std::array<ComplexLanes, kResonators>;
-    using ToneLanes = std::array<ComplexLanes, kTones>;
+    template <size_t N>
+    using ResonatorLanes = std::array<Lanes<N>, kResonators>;
+    template <size_t N>
+    using SumLanes = std::array<ComplexLanes<N>, kResonators>;
+    template <size_t N>
+    using ToneLanes = std::array<ComplexLanes<N>, kTones>;
 } // namespace
 
 struct SlidingHann::KeyTerms
@@ -51,18 +57,19 @@ struct SlidingHann::KeyTerms
 
 namespace
 {
-    /** Searches' resonators run in step: each search's frames are fed the
+    /** N searches' resonators run in step: each search's frames are fed the
         same way, from its own first frame on, so they are read at the same moments. */
+    template <size_t N>
     class Lockstep
     {
     public:
         using KeyTerms = SlidingHann::KeyTerms;
 
-        Lockstep (const FrameGrid& frameGrid, const std::array<const KeyTerms*, kSearchesAtOnce>& terms)
+        Lockstep (const FrameGrid& frameGrid, const std::array<const KeyTerms*, N>& terms)
             : grid (frameGrid)
         {
             for (size_t r = 0; r < kResonators; ++r)
-                for (size_t lane = 0; lane < kSearchesAtOnce; ++lane)
+                for (size_t lane = 0; lane < N; ++lane)
                 {
                     const auto& t = *terms[lane];
                     coeff[r][lane] = t.coeff[r];
@@ -75,11 +82,11 @@ namespace
                 }
         }
 
-        std::array<FrameLevels, kSearchesAtOnce> run (const float* samples, size_t numSamples, const std::array<const SpanSearch*, kSearchesAtOnce>& searches)
+        std::array<FrameLevels, N> run (const float* samples, size_t numSamples, const std::array<const SpanSearch*, N>& searches)
         {
-            std::array<FrameLevels, kSearchesAtOnce> levels;
+            std::array<FrameLevels, N> levels;
             size_t frames = 0; // the longest search's
-            for (size_t lane = 0; lane < kSearchesAtOnce; ++lane)
+            for (size_t lane = 0; lane < N; ++lane)
             {
                 if (searches[lane] == nullptr)
                     continue;
@@ -89,17 +96,25 @@ namespace
                 frames = std::max (frames, count);
                 findSignal (lane, *searches[lane], samples, numSamples);
             }
+            // Each tone's sum before a frame's first sample, kept until its last sample is in.
+            std::vector<ToneLanes<N>> opening (grid.window / grid.hop + 2, ToneLanes<N> {}); // nothing before the first frame: the sums start there
+            slide (frames, opening, levels);
+            return levels;
+        }
 
+    private:
+        /** Feeds the searches' inputs through `frames` frames, writing each
+            search's frames into its levels; `opening` is a ring of sums indexed
+            by frame number modulo its size. */
+        VELATONE_WIDE_VECTORS void slide (size_t frames, std::vector<ToneLanes<N>>& opening, std::array<FrameLevels, N>& levels)
+        {
             // In its search's input, frame j covers samples [j hop, j hop + window).
             const auto before = [this] (size_t j)
             { return j * grid.hop; }; // samples fed before frame j's first
             const auto through = [this] (size_t j)
             { return j * grid.hop + grid.window; }; // samples fed through frame j's last
 
-            // Each tone's sum before a frame's first sample, kept until its last sample is in.
-            const auto ringSize = grid.window / grid.hop + 2;
-            std::vector<ToneLanes> opening (ringSize); // nothing before the first frame: the sums start there
-
+            const auto ringSize = opening.size();
             size_t fed = 0, nextOpening = 1, nextClosing = 0;
             while (nextClosing < frames)
             {
@@ -117,7 +132,7 @@ namespace
                 {
                     const auto closing = weighted (sums, atClosing);
                     const auto& opened = opening[nextClosing % ringSize];
-                    for (size_t lane = 0; lane < kSearchesAtOnce; ++lane)
+                    for (size_t lane = 0; lane < N; ++lane)
                         if (nextClosing < levels[lane].low.size())
                         {
                             // Taken here, the square roots wait on no one while the resonators wait on each other.
@@ -127,12 +142,10 @@ namespace
                     ++nextClosing;
                 }
             }
-            return levels;
         }
 
-    private:
         /** |a - b|^2 in one lane. */
-        static double norm (const ComplexLanes& a, const ComplexLanes& b, size_t lane)
+        VELATONE_INLINE_IN_WIDE_VECTORS static double norm (const ComplexLanes<N>& a, const ComplexLanes<N>& b, size_t lane)
         {
             const auto re = a.re[lane] - b.re[lane], im = a.im[lane] - b.im[lane];
             return re * re + im * im;
@@ -150,27 +163,27 @@ namespace
         }
 
         /** Sample `i` of a lane's input: silence outside the signal, and for a lane without a search. */
-        double inputAt (size_t lane, size_t i) const
+        VELATONE_INLINE_IN_WIDE_VECTORS double inputAt (size_t lane, size_t i) const
         {
             const auto offset = i - signalFrom[lane]; // wraps round below the signal
             return offset < signalLength[lane] ? (double) signal[lane][offset] : 0.0;
         }
 
-        Lanes inputAt (size_t i) const
+        VELATONE_INLINE_IN_WIDE_VECTORS Lanes<N> inputAt (size_t i) const
         {
-            Lanes x {};
-            for (size_t lane = 0; lane < kSearchesAtOnce; ++lane)
+            Lanes<N> x {};
+            for (size_t lane = 0; lane < N; ++lane)
                 x[lane] = inputAt (lane, i);
             return x;
         }
 
         // Each step is the Goertzel recursion s0 = (x - s2) + coeff s1, where
         // (x - s2) does not wait for the previous sample's product.
-        void feed (size_t i)
+        VELATONE_INLINE_IN_WIDE_VECTORS void feed (size_t i)
         {
             const auto x = inputAt (i);
             for (size_t r = 0; r < kResonators; ++r)
-                for (size_t lane = 0; lane < kSearchesAtOnce; ++lane)
+                for (size_t lane = 0; lane < N; ++lane)
                 {
                     const auto s0 = (x[lane] - s2[r][lane]) + coeff[r][lane] * s1[r][lane];
                     s2[r][lane] = s1[r][lane];
@@ -181,11 +194,11 @@ namespace
         /** Samples i and i + 1, the same two steps as feeding them one by one,
             each step's result written over the state two samples old: so the
             states stay where they are instead of moving along every sample. */
-        void feedTwo (size_t i)
+        VELATONE_INLINE_IN_WIDE_VECTORS void feedTwo (size_t i)
         {
             const auto x0 = inputAt (i), x1 = inputAt (i + 1);
             for (size_t r = 0; r < kResonators; ++r)
-                for (size_t lane = 0; lane < kSearchesAtOnce; ++lane)
+                for (size_t lane = 0; lane < N; ++lane)
                 {
                     s2[r][lane] = (x0[lane] - s2[r][lane]) + coeff[r][lane] * s1[r][lane];
                     s1[r][lane] = (x1[lane] - s1[r][lane]) + coeff[r][lane] * s2[r][lane];
@@ -193,11 +206,11 @@ namespace
         }
 
         /** Each resonator's running sum of the samples so far, sum of x[k] exp(j w (n - k)) to the latest sample n. */
-        SumLanes runningSums() const
+        VELATONE_INLINE_IN_WIDE_VECTORS SumLanes<N> runningSums() const
         {
-            SumLanes sums;
+            SumLanes<N> sums {};
             for (size_t r = 0; r < kResonators; ++r)
-                for (size_t lane = 0; lane < kSearchesAtOnce; ++lane)
+                for (size_t lane = 0; lane < N; ++lane)
                 {
                     sums[r].re[lane] = s1[r][lane] - cosine[r][lane] * s2[r][lane];
                     sums[r].im[lane] = sine[r][lane] * s2[r][lane];
@@ -206,11 +219,11 @@ namespace
         }
 
         /** Each tone's three running sums weighted by `weights` and added up. */
-        static ToneLanes weighted (const SumLanes& sums, const SumLanes& weights)
+        VELATONE_INLINE_IN_WIDE_VECTORS static ToneLanes<N> weighted (const SumLanes<N>& sums, const SumLanes<N>& weights)
         {
-            ToneLanes tones {};
+            ToneLanes<N> tones {};
             for (size_t r = 0; r < kResonators; ++r)
-                for (size_t lane = 0; lane < kSearchesAtOnce; ++lane)
+                for (size_t lane = 0; lane < N; ++lane)
                 {
                     const auto& w = weights[r];
                     const auto& y = sums[r];
@@ -221,11 +234,11 @@ namespace
         }
 
         const FrameGrid& grid;
-        ResonatorLanes coeff {}, cosine {}, sine {};
-        SumLanes atOpening {}, atClosing {};
-        ResonatorLanes s1 {}, s2 {};
-        std::array<const float*, kSearchesAtOnce> signal {};
-        std::array<size_t, kSearchesAtOnce> signalFrom {}, signalLength {}; // none: a lane without a search hears silence
+        ResonatorLanes<N> coeff {}, cosine {}, sine {};
+        SumLanes<N> atOpening {}, atClosing {};
+        ResonatorLanes<N> s1 {}, s2 {};
+        std::array<const float*, N> signal {};
+        std::array<size_t, N> signalFrom {}, signalLength {}; // none: a lane without a search hears silence
     };
 } // namespace
 
@@ -262,17 +275,29 @@ const SlidingHann::KeyTerms& SlidingHann::termsFor (int key)
     return *t;
 }
 
-std::array<FrameLevels, kSearchesAtOnce> SlidingHann::levels (const float* samples, size_t numSamples,
-                                                              const std::array<const SpanSearch*, kSearchesAtOnce>& searches)
+size_t SlidingHann::searchesAtOnce() { return hasWideVectors() ? kMostSearchesAtOnce : 2; }
+
+template <size_t N>
+std::vector<FrameLevels> SlidingHann::levelsOf (const float* samples, size_t numSamples, std::span<const SpanSearch* const> searches)
 {
-    // A lane left without a search runs another one's resonators on silence.
-    const auto given = std::find_if (searches.begin(), searches.end(), [] (const SpanSearch* s)
-                                     { return s != nullptr; });
-    if (given == searches.end())
+    // A lane left without a search runs the first one's resonators on silence.
+    std::array<const SpanSearch*, N> lanes {};
+    std::array<const KeyTerms*, N> keyTerms {};
+    for (size_t lane = 0; lane < N; ++lane)
+    {
+        lanes[lane] = lane < searches.size() ? searches[lane] : nullptr;
+        keyTerms[lane] = &termsFor ((lanes[lane] != nullptr ? lanes[lane] : searches[0])->key);
+    }
+    const auto levels = Lockstep<N> (grid, keyTerms).run (samples, numSamples, lanes);
+    return { levels.begin(), levels.begin() + (long) searches.size() };
+}
+
+std::vector<FrameLevels> SlidingHann::levels (const float* samples, size_t numSamples, std::span<const SpanSearch* const> searches)
+{
+    if (searches.empty())
         return {};
-    std::array<const KeyTerms*, kSearchesAtOnce> keyTerms {};
-    for (size_t lane = 0; lane < kSearchesAtOnce; ++lane)
-        keyTerms[lane] = &termsFor ((searches[lane] != nullptr ? searches[lane] : *given)->key);
-    return Lockstep (grid, keyTerms).run (samples, numSamples, searches);
+    if (searches.size() <= 2)
+        return levelsOf<2> (samples, numSamples, searches);
+    return levelsOf<kMostSearchesAtOnce> (samples, numSamples, searches.first (std::min (searches.size(), kMostSearchesAtOnce)));
 }
 } // namespace velatone::render::receiver

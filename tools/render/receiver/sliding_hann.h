@@ -8,13 +8,15 @@
 
 #include <array>
 #include <memory>
+#include <span>
 #include <vector>
 
 namespace velatone::render::receiver
 {
 // Each resonator waits on its own previous sample; while it waits, the
-// processor works on another search's. Two searches fill the time.
-inline constexpr size_t kSearchesAtOnce = 2;
+// processor works on other searches'. Two fill the time of a processor with
+// vectors of two doubles, four one with vectors of four (wide_vectors.h).
+inline constexpr size_t kMostSearchesAtOnce = 4;
 
 /** A key's two tones' amplitudes in each frame of a search, frame `fromFrame`
     first, up to a common factor. */
@@ -30,14 +32,19 @@ public:
     SlidingHann (const FrameGrid& grid, double sampleRate);
     ~SlidingHann();
 
-    /** The frame levels of each search given (null for none). */
-    std::array<FrameLevels, kSearchesAtOnce> levels (const float* samples, size_t numSamples,
-                                                     const std::array<const SpanSearch*, kSearchesAtOnce>& searches);
+    /** How many searches pay to run at once on this processor. */
+    static size_t searchesAtOnce();
+
+    /** The frame levels of each search, of at most kMostSearchesAtOnce
+        searches: each the same, bit for bit, however many run with it. */
+    std::vector<FrameLevels> levels (const float* samples, size_t numSamples, std::span<const SpanSearch* const> searches);
 
     struct KeyTerms; // a key's resonators: their frequencies and the Hann window's weights
 
 private:
     const KeyTerms& termsFor (int key);
+    template <size_t N>
+    std::vector<FrameLevels> levelsOf (const float* samples, size_t numSamples, std::span<const SpanSearch* const> searches);
 
     const FrameGrid& grid;
     double sampleRate;

@@ -116,13 +116,14 @@ std::vector<std::vector<ToneSpan>> findToneSpans (const float* samples, size_t n
 
     std::vector<std::vector<ToneSpan>> spans (searches.size());
     SlidingHann hann (grid, sampleRate);
-    for (size_t first = 0; first < valid.size(); first += kSearchesAtOnce)
+    const auto atOnce = SlidingHann::searchesAtOnce();
+    for (size_t first = 0; first < valid.size(); first += atOnce)
     {
-        std::array<const SpanSearch*, kSearchesAtOnce> together {};
-        for (size_t i = 0; i < kSearchesAtOnce && first + i < valid.size(); ++i)
-            together[i] = &searches[valid[first + i]];
+        std::vector<const SpanSearch*> together;
+        for (auto i = first; i < std::min (valid.size(), first + atOnce); ++i)
+            together.push_back (&searches[valid[i]]);
         const auto levels = hann.levels (samples, numSamples, together);
-        for (size_t i = 0; i < kSearchesAtOnce && first + i < valid.size(); ++i)
+        for (size_t i = 0; i < together.size(); ++i)
             spans[valid[first + i]] = spansOf (levels[i], grid, *together[i]);
     }
     return spans;
