@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <limits>
 
 namespace velatone::render
 {
@@ -31,7 +32,13 @@ namespace
     {
         const auto finite = [] (float s)
         { return std::isfinite (s); };
-        if (std::all_of (samples, samples + numSamples, finite))
+        // Every sample looked at without stopping at the first that fails: a
+        // loop without a branch in it runs on many samples at once. (NaN
+        // compares false.)
+        auto allFinite = true;
+        for (size_t i = 0; i < numSamples; ++i)
+            allFinite &= std::abs (samples[i]) <= std::numeric_limits<float>::max();
+        if (allFinite)
             return samples;
         copy.assign (samples, samples + numSamples);
         for (auto& s : copy)

@@ -150,16 +150,14 @@ VELATONE_WIDE_VECTORS std::array<BlockLevels, 2> ToneBank::levels (const float* 
     return levels;
 }
 
-WindowedSamples::WindowedSamples (const float* samples, std::span<const float> window, double rate)
-    : weighted (window.size())
+WindowedSamples::WindowedSamples (const float* samples, const Window& window, double rate)
+    : weighted (window.weights.size())
+    , windowSum (window.sum)
     , sampleRate (rate)
 {
     // Each product is rounded to a float, as a tone's measurement always was.
-    for (size_t i = 0; i < window.size(); ++i)
-    {
-        weighted[i] = samples[i] * window[i];
-        windowSum += window[i];
-    }
+    for (size_t i = 0; i < weighted.size(); ++i)
+        weighted[i] = samples[i] * window.weights[i];
 }
 
 VELATONE_WIDE_VECTORS std::vector<double> WindowedSamples::amplitudes (std::span<const double> hz) const

@@ -38,11 +38,18 @@ private:
     std::array<double, kBankSize> coefficients {};
 };
 
+/** A window's weights and their sum, by which a windowed sine's amplitude is scaled. */
+struct Window
+{
+    std::vector<float> weights;
+    double sum = 0.0; // added up in order, as doubles
+};
+
 /** A stretch of samples weighted by a window, read at any frequencies. */
 class WindowedSamples
 {
 public:
-    WindowedSamples (const float* samples, std::span<const float> window, double sampleRate);
+    WindowedSamples (const float* samples, const Window& window, double sampleRate);
 
     /** The amplitude at each of `hz`: a sine of amplitude a centred on a frequency reads a. */
     std::vector<double> amplitudes (std::span<const double> hz) const;

@@ -28,9 +28,10 @@ namespace
     // afresh this often, which keeps it far closer than a float's precision.
     constexpr size_t kFreshCosineEvery = 64;
 
-    std::vector<float> hannWindow (size_t length)
+    Window makeHannWindow (size_t length)
     {
-        std::vector<float> w (length);
+        Window window { std::vector<float> (length), 0.0 };
+        auto& w = window.weights;
         const auto step = 2.0 * std::numbers::pi / (double) length;
         const std::complex<double> turn = std::polar (1.0, step);
         // Each stretch from a fresh cosine to the next is turned on alone, so
@@ -46,7 +47,28 @@ namespace
                            : std::complex<double> (p.real() * turn.real() - p.imag() * turn.imag(), p.real() * turn.imag() + p.imag() * turn.real());
                 w[i] = (float) (0.5 - 0.5 * p.real());
             }
-        return w;
+        for (const auto weight : w)
+            window.sum += weight;
+        return window;
+    }
+
+    // The tones of a recording are often all of one length.
+    constexpr size_t kWindowsKept = 4;
+
+    /** The Hann window of `length` samples: one of the last few that this
+        thread worked out, or a new one in place of the oldest. It stays as it
+        is until the thread's next call. */
+    const Window& hannWindow (size_t length)
+    {
+        thread_local std::array<Window, kWindowsKept> kept;
+        thread_local size_t oldest = 0;
+        for (const auto& window : kept)
+            if (window.weights.size() == length)
+                return window;
+        auto& window = kept[oldest];
+        oldest = (oldest + 1) % kWindowsKept;
+        window = makeHannWindow (length);
+        return window;
     }
 
     /** Frequencies a quarter bin apart over ±5 % of a nominal one, and the levels read at them so far. */
@@ -124,11 +146,10 @@ namespace
         each bin that came close to the best: a tone half a bin off reads only
         1.4 dB low through a Hann window, so the grid's peak lies beside one of
         those. Both tones' points are read in one pass of the filters. */
-    std::array<std::pair<double, double>, 2> scanPeaks (const float* x, const std::vector<float>& window, const std::array<double, 2>& nominal,
-                                                        double sampleRate)
+    std::array<std::pair<double, double>, 2> scanPeaks (const float* x, const Window& window, const std::array<double, 2>& nominal, double sampleRate)
     {
         const WindowedSamples windowed (x, window, sampleRate);
-        const auto bin = sampleRate / (double) window.size();
+        const auto bin = sampleRate / (double) window.weights.size();
         std::array<Grid, 2> grids { Grid (nominal[0], bin), Grid (nominal[1], bin) };
         const auto read = [&] (const std::array<std::vector<size_t>, 2>& which)
         {
@@ -171,7 +192,7 @@ DetectedTone measureTone (const float* samples, size_t numSamples, double sample
     const auto begin = (size_t) std::clamp (std::ceil (first), 0.0, (double) numSamples);
     const auto stop = std::max (begin, (size_t) std::clamp (std::floor (last), 0.0, (double) numSamples));
     const auto length = std::max (stop - begin, std::min (kMinMeasureSamples, numSamples - begin));
-    const auto window = hannWindow (length);
+    const auto& window = hannWindow (length);
 
     const auto lowNominal = kLowHz[(size_t) (key / 4)];
     const auto highNominal = kHighHz[(size_t) (key % 4)];

@@ -12,10 +12,10 @@
 
 #if defined(__x86_64__) && defined(__linux__) && (defined(__GNUC__) || defined(__clang__))
     #define VELATONE_WIDE_VECTORS __attribute__ ((target_clones ("avx", "default")))
-    #define VELATONE_INLINE_IN_WIDE_VECTORS [[gnu::always_inline]]
+    #define VELATONE_INLINE_IN_WIDE_VECTORS [[gnu::always_inline]] inline
 #else
     #define VELATONE_WIDE_VECTORS
-    #define VELATONE_INLINE_IN_WIDE_VECTORS
+    #define VELATONE_INLINE_IN_WIDE_VECTORS inline
 #endif
 
 namespace velatone::render::receiver
