@@ -65,8 +65,29 @@ namespace
     }
 
     // Frequencies scanned at once: enough independent filters to keep the
-    // processor busy, few enough for their states to stay in registers.
+    // processor busy, few enough for their states to stay in its registers,
+    // which hold twice as many with AVX.
     constexpr size_t kScanLanes = 12;
+    constexpr size_t kWideScanLanes = 24;
+
+    /** The amplitudes at up to `Lanes` of `hz` from `first` on, of `weighted`
+        samples whose window adds up to `windowSum`, in one pass. */
+    template <size_t Lanes>
+    VELATONE_INLINE_IN_WIDE_VECTORS void readPass (const std::vector<float>& weighted, double windowSum, double sampleRate, std::span<const double> hz,
+                                                   size_t first, std::vector<double>& out)
+    {
+        const auto lanes = std::min (Lanes, hz.size() - first);
+        std::array<double, Lanes> coeff {}, s1 {}, s2 {};
+        for (size_t l = 0; l < lanes; ++l)
+            coeff[l] = coefficient (hz[first + l], sampleRate);
+        size_t i = 0;
+        for (; i + 1 < weighted.size(); i += 2)
+            twoSteps (s1, s2, coeff, (double) weighted[i], (double) weighted[i + 1]);
+        if (i < weighted.size())
+            oneStep (s1, s2, coeff, (double) weighted[i]);
+        for (size_t l = 0; l < lanes; ++l)
+            out[first + l] = amplitude (s1[l], s2[l], coeff[l], windowSum);
+    }
 } // namespace
 
 ToneBank::ToneBank (const std::array<double, kBankSize>& hz, double sampleRate)
@@ -162,21 +183,17 @@ WindowedSamples::WindowedSamples (const float* samples, const Window& window, do
 
 VELATONE_WIDE_VECTORS std::vector<double> WindowedSamples::amplitudes (std::span<const double> hz) const
 {
+    // A wide pass costs more than a narrow one: it pays only for more
+    // frequencies than a narrow pass holds.
     std::vector<double> out (hz.size());
-    for (size_t first = 0; first < hz.size(); first += kScanLanes)
-    {
-        const auto lanes = std::min (kScanLanes, hz.size() - first);
-        std::array<double, kScanLanes> coeff {}, s1 {}, s2 {};
-        for (size_t l = 0; l < lanes; ++l)
-            coeff[l] = coefficient (hz[first + l], sampleRate);
-        size_t i = 0;
-        for (; i + 1 < weighted.size(); i += 2)
-            twoSteps (s1, s2, coeff, (double) weighted[i], (double) weighted[i + 1]);
-        if (i < weighted.size())
-            oneStep (s1, s2, coeff, (double) weighted[i]);
-        for (size_t l = 0; l < lanes; ++l)
-            out[first + l] = amplitude (s1[l], s2[l], coeff[l], windowSum);
-    }
+    size_t first = 0;
+    if (frequenciesAtOnce() == kWideScanLanes)
+        for (; first + kScanLanes < hz.size(); first += kWideScanLanes)
+            readPass<kWideScanLanes> (weighted, windowSum, sampleRate, hz, first, out);
+    for (; first < hz.size(); first += kScanLanes)
+        readPass<kScanLanes> (weighted, windowSum, sampleRate, hz, first, out);
     return out;
 }
+
+size_t WindowedSamples::frequenciesAtOnce() { return hasWideVectors() ? kWideScanLanes : kScanLanes; }
 } // namespace velatone::render::receiver

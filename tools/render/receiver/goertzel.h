@@ -54,6 +54,10 @@ public:
     /** The amplitude at each of `hz`: a sine of amplitude a centred on a frequency reads a. */
     std::vector<double> amplitudes (std::span<const double> hz) const;
 
+    /** How many frequencies one pass over the samples reads on this processor:
+        as many take little longer than one. */
+    static size_t frequenciesAtOnce();
+
 private:
     std::vector<float> weighted;
     double windowSum = 0.0;

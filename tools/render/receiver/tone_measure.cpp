@@ -94,21 +94,39 @@ namespace
             return at;
         }
 
-        /** The unread points between the bins that came within kNearPeak of the best bin. */
+        /** The points between the bins that came within kNearPeak of the best bin. */
         std::vector<size_t> besideBestBins() const
         {
-            const auto best = *std::max_element (levels.begin(), levels.end());
+            const auto at = bins();
+            auto best = 0.0;
+            for (const auto b : at)
+                best = std::max (best, levels[b]);
             std::vector<bool> wanted (levels.size(), false);
-            for (const auto b : bins())
+            for (const auto b : at)
                 if (levels[b] >= best * kNearPeak)
                     for (auto i = b >= kStride ? b - kStride + 1 : 0; i < std::min (levels.size(), b + kStride); ++i)
-                        wanted[i] = levels[i] < 0.0;
-            std::vector<size_t> at;
+                        wanted[i] = i % kStride != (size_t) steps % kStride;
+            std::vector<size_t> points;
             for (size_t i = 0; i < levels.size(); ++i)
                 if (wanted[i])
-                    at.push_back (i);
-            return at;
+                    points.push_back (i);
+            return points;
         }
+
+        /** The points between the nominal frequency's bin and its neighbours,
+            where a key's tone is found far more often than anywhere else. */
+        std::vector<size_t> besideNominal() const
+        {
+            std::vector<size_t> points;
+            const auto nominalAt = (size_t) steps;
+            for (auto i = nominalAt >= kStride ? nominalAt - kStride + 1 : 0; i < std::min (levels.size(), nominalAt + kStride); ++i)
+                if (i != nominalAt)
+                    points.push_back (i);
+            return points;
+        }
+
+        bool isRead (size_t i) const { return levels[i] >= 0.0; }
+        void forget (size_t i) { levels[i] = kUnread; }
 
         void set (size_t i, double level) { levels[i] = level; }
 
@@ -163,8 +181,31 @@ namespace
                 for (const auto i : which[g])
                     grids[g].set (i, levels[k++]);
         };
-        read ({ grids[0].bins(), grids[1].bins() });
-        read ({ grids[0].besideBestBins(), grids[1].besideBestBins() });
+        // Where one pass of the filters has room for them, the points beside
+        // the nominal bins are read with the bins, ahead of knowing whether
+        // they are wanted: the grid then forgets those that are not, and reads
+        // only the wanted ones it lacks, so it ends up as if read in turn.
+        std::array<std::vector<size_t>, 2> first { grids[0].bins(), grids[1].bins() }, ahead;
+        if (first[0].size() + first[1].size() + grids[0].besideNominal().size() + grids[1].besideNominal().size() <= WindowedSamples::frequenciesAtOnce())
+            for (size_t g = 0; g < 2; ++g)
+            {
+                ahead[g] = grids[g].besideNominal();
+                first[g].insert (first[g].end(), ahead[g].begin(), ahead[g].end());
+            }
+        read (first);
+
+        std::array<std::vector<size_t>, 2> rest;
+        for (size_t g = 0; g < 2; ++g)
+        {
+            const auto wanted = grids[g].besideBestBins();
+            for (const auto i : ahead[g])
+                if (std::find (wanted.begin(), wanted.end(), i) == wanted.end())
+                    grids[g].forget (i);
+            for (const auto i : wanted)
+                if (! grids[g].isRead (i))
+                    rest[g].push_back (i);
+        }
+        read (rest);
         return { grids[0].peak(), grids[1].peak() };
     }
 } // namespace
