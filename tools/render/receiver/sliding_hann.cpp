@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <complex>
+#include <iterator>
 #include <numbers>
 
 namespace velatone::render::receiver
@@ -288,8 +289,8 @@ std::vector<FrameLevels> SlidingHann::levelsOf (const float* samples, size_t num
         lanes[lane] = lane < searches.size() ? searches[lane] : nullptr;
         keyTerms[lane] = &termsFor ((lanes[lane] != nullptr ? lanes[lane] : searches[0])->key);
     }
-    const auto levels = Lockstep<N> (grid, keyTerms).run (samples, numSamples, lanes);
-    return { levels.begin(), levels.begin() + (long) searches.size() };
+    auto levels = Lockstep<N> (grid, keyTerms).run (samples, numSamples, lanes);
+    return { std::make_move_iterator (levels.begin()), std::make_move_iterator (levels.begin() + (long) searches.size()) };
 }
 
 std::vector<FrameLevels> SlidingHann::levels (const float* samples, size_t numSamples, std::span<const SpanSearch* const> searches)

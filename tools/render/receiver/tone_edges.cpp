@@ -117,9 +117,10 @@ std::vector<std::vector<ToneSpan>> findToneSpans (const float* samples, size_t n
     std::vector<std::vector<ToneSpan>> spans (searches.size());
     SlidingHann hann (grid, sampleRate);
     const auto atOnce = SlidingHann::searchesAtOnce();
+    std::vector<const SpanSearch*> together;
     for (size_t first = 0; first < valid.size(); first += atOnce)
     {
-        std::vector<const SpanSearch*> together;
+        together.clear();
         for (auto i = first; i < std::min (valid.size(), first + atOnce); ++i)
             together.push_back (&searches[valid[i]]);
         const auto levels = hann.levels (samples, numSamples, together);

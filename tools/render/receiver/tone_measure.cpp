@@ -172,6 +172,7 @@ namespace
         const auto read = [&] (const std::array<std::vector<size_t>, 2>& which)
         {
             std::vector<double> hz;
+            hz.reserve (which[0].size() + which[1].size());
             for (size_t g = 0; g < 2; ++g)
                 for (const auto i : which[g])
                     hz.push_back (grids[g].hz (i));
@@ -185,13 +186,13 @@ namespace
         // the nominal bins are read with the bins, ahead of knowing whether
         // they are wanted: the grid then forgets those that are not, and reads
         // only the wanted ones it lacks, so it ends up as if read in turn.
-        std::array<std::vector<size_t>, 2> first { grids[0].bins(), grids[1].bins() }, ahead;
-        if (first[0].size() + first[1].size() + grids[0].besideNominal().size() + grids[1].besideNominal().size() <= WindowedSamples::frequenciesAtOnce())
+        std::array<std::vector<size_t>, 2> first { grids[0].bins(), grids[1].bins() };
+        std::array<std::vector<size_t>, 2> ahead { grids[0].besideNominal(), grids[1].besideNominal() };
+        if (first[0].size() + first[1].size() + ahead[0].size() + ahead[1].size() <= WindowedSamples::frequenciesAtOnce())
             for (size_t g = 0; g < 2; ++g)
-            {
-                ahead[g] = grids[g].besideNominal();
                 first[g].insert (first[g].end(), ahead[g].begin(), ahead[g].end());
-            }
+        else
+            ahead = {};
         read (first);
 
         std::array<std::vector<size_t>, 2> rest;
