@@ -52,8 +52,8 @@ namespace
         return window;
     }
 
-    // The tones of a recording are often all of one length.
-    constexpr size_t kWindowsKept = 4;
+    // The tones of a recording are often of a few lengths, a sample or two apart.
+    constexpr size_t kWindowsKept = 8;
 
     /** The Hann window of `length` samples: one of the last few that this
         thread worked out, or a new one in place of the oldest. It stays as it
