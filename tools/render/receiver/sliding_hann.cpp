@@ -31,7 +31,10 @@ namespace
     template <size_t N>
     using Lanes = std::array<double, N>;
 
-    /** Complex numbers for each search, their real and imaginary parts apart. */
+    /** Complex numbers for each search, their real and imaginary parts apart.
+        A plain aggregate, zeroed where it is declared: a constructor of its
+        own would be a function the AVX version of the loop calls rather than
+        one compiled into it. */
     template <size_t N>
     struct ComplexLanes
     {
