@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <limits>
 
 namespace velatone::render
 {
@@ -31,7 +32,13 @@ namespace
     {
         const auto finite = [] (float s)
         { return std::isfinite (s); };
-        if (std::all_of (samples, samples + numSamples, finite))
+        // Every sample looked at without stopping at the first that fails: a
+        // loop without a branch in it runs on many samples at once. (NaN
+        // compares false.)
+        auto allFinite = true;
+        for (size_t i = 0; i < numSamples; ++i)
+            allFinite &= std::abs (samples[i]) <= std::numeric_limits<float>::max();
+        if (allFinite)
             return samples;
         copy.assign (samples, samples + numSamples);
         for (auto& s : copy)
@@ -66,16 +73,19 @@ namespace
         // leaves room for a first or last block that noise or a codec spoiled.
         const auto reach = block + (double) (grid.window / 2 + 2 * grid.hop);
 
-        std::vector<Segment> segments;
+        std::vector<receiver::SpanSearch> searches;
         for (const auto& s : stretches)
         {
             const auto heardFrom = (double) s.firstBlock * block, heardTo = (double) (s.lastBlock + 1) * block;
-            const auto spans = receiver::findToneSpans (samples, numSamples, sampleRate, grid, s.key, grid.frameAt (heardFrom - reach),
-                                                        grid.frameAt (heardTo + reach), grid.frameAt (heardFrom), grid.frameAt (heardTo));
-            for (const auto& span : spans)
-                if (span.end - span.start >= (double) grid.hop) // shorter is a flicker at an edge, too short to measure
-                    segments.push_back ({ s.key, span });
+            searches.push_back ({ s.key, grid.frameAt (heardFrom - reach), grid.frameAt (heardTo + reach), grid.frameAt (heardFrom), grid.frameAt (heardTo) });
         }
+        const auto found = receiver::findToneSpans (samples, numSamples, sampleRate, grid, searches);
+
+        std::vector<Segment> segments;
+        for (size_t i = 0; i < searches.size(); ++i)
+            for (const auto& span : found[i])
+                if (span.end - span.start >= (double) grid.hop) // shorter is a flicker at an edge, too short to measure
+                    segments.push_back ({ searches[i].key, span });
         std::sort (segments.begin(), segments.end(), [] (const Segment& a, const Segment& b)
                    { return a.span.start < b.span.start || (! (b.span.start < a.span.start) && a.key < b.key); });
         return segments;

@@ -1,5 +1,7 @@
 #include "block_scan.h"
 
+#include "wide_vectors.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -78,17 +80,30 @@ std::vector<KeyStretch> findKeyStretches (const float* samples, size_t numSample
     const auto length = blockLength (sampleRate);
 
     std::vector<KeyStretch> stretches;
-    for (size_t block = 0; block < numSamples / length; ++block)
+    const auto heard = [&] (size_t block, const BlockLevels& levels)
     {
-        const auto levels = bank.levels (samples + block * length, length);
         const auto key = (int) (strongest (levels, 0) * 4 + strongest (levels, 4));
         if (! showsKey (levels, key, loose))
-            continue;
+            return;
         if (! stretches.empty() && stretches.back().key == key && block - stretches.back().lastBlock <= kBridgeBlocks + 1)
             stretches.back().lastBlock = block;
         else
             stretches.push_back ({ key, block, block });
-    }
+    };
+
+    // Where the processor has the registers for it, two blocks at a time: the
+    // bank reads a pair in less time than two alone.
+    const auto blocks = numSamples / length;
+    size_t block = 0;
+    if (hasWideVectors())
+        for (; block + 1 < blocks; block += 2)
+        {
+            const auto [first, second] = bank.levels (samples + block * length, samples + (block + 1) * length, length);
+            heard (block, first);
+            heard (block + 1, second);
+        }
+    for (; block < blocks; ++block)
+        heard (block, bank.levels (samples + block * length, length));
     return stretches;
 }
 } // namespace velatone::render::receiver

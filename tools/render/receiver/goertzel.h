@@ -29,18 +29,34 @@ public:
 
     BlockLevels levels (const float* samples, size_t length) const;
 
+    /** Two blocks' levels, each as `levels` gives it, in less time than one
+        after the other: each filter waits on its previous sample, and meanwhile
+        the processor works on the other block's. */
+    std::array<BlockLevels, 2> levels (const float* first, const float* second, size_t length) const;
+
 private:
     std::array<double, kBankSize> coefficients {};
+};
+
+/** A window's weights and their sum, by which a windowed sine's amplitude is scaled. */
+struct Window
+{
+    std::vector<float> weights;
+    double sum = 0.0; // added up in order, as doubles
 };
 
 /** A stretch of samples weighted by a window, read at any frequencies. */
 class WindowedSamples
 {
 public:
-    WindowedSamples (const float* samples, std::span<const float> window, double sampleRate);
+    WindowedSamples (const float* samples, const Window& window, double sampleRate);
 
     /** The amplitude at each of `hz`: a sine of amplitude a centred on a frequency reads a. */
     std::vector<double> amplitudes (std::span<const double> hz) const;
+
+    /** How many frequencies one pass over the samples reads on this processor:
+        as many take little longer than one. */
+    static size_t frequenciesAtOnce();
 
 private:
     std::vector<float> weighted;

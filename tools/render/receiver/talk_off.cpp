@@ -1,11 +1,12 @@
 #include "talk_off.h"
 
 #include "block_scan.h"
+#include "wide_vectors.h"
 
 #include <algorithm>
-#include <array>
 #include <cmath>
 #include <cstdio>
+#include <vector>
 
 namespace velatone::render::receiver
 {
@@ -41,15 +42,41 @@ namespace
         if (end < first + 2 * length)
             return true;
 
-        // Whether the block at each half-block step shows the key, the last two steps' answers kept.
-        std::array<bool, 2> earlier { false, false };
-        for (size_t step = 0, at = first; at + length <= end; ++step, at += half)
+        // Whether the block at each half-block step shows the key, read when
+        // first asked for; where the processor reads two blocks at once, each
+        // with the block two steps on, which is the next one asked about it.
+        const auto steps = (end - length - first) / half + 1;
+        enum class Shown : char
         {
-            const auto clearHere = showsKey (bank.levels (samples + at, length), key, clear);
-            if (clearHere && step >= 2 && earlier[step % 2])
+            unread,
+            clearly,
+            unclearly
+        };
+        std::vector<Shown> shown (steps, Shown::unread);
+        const auto shownAs = [&] (const BlockLevels& levels)
+        { return showsKey (levels, key, clear) ? Shown::clearly : Shown::unclearly; };
+        const auto clearAt = [&] (size_t step)
+        {
+            if (shown[step] == Shown::unread)
+            {
+                const auto* block = samples + first + step * half;
+                if (const auto partner = step + 2; hasWideVectors() && partner < steps && shown[partner] == Shown::unread)
+                {
+                    const auto [here, there] = bank.levels (block, block + 2 * half, length);
+                    shown[step] = shownAs (here);
+                    shown[partner] = shownAs (there);
+                }
+                else
+                {
+                    shown[step] = shownAs (bank.levels (block, length));
+                }
+            }
+            return shown[step] == Shown::clearly;
+        };
+
+        for (size_t step = 2; step < steps; ++step)
+            if (clearAt (step - 2) && clearAt (step))
                 return true;
-            earlier[step % 2] = clearHere;
-        }
         return false;
     }
 } // namespace

@@ -33,8 +33,16 @@ struct ToneSpan
     double steadyStart = 0.0, steadyEnd = 0.0;
 };
 
-/** The spans of key `key` over frames [fromFrame, toFrame]; the peak level is
-    the highest in frames [peakFrom, peakTo], where the key was heard. */
-std::vector<ToneSpan> findToneSpans (const float* samples, size_t numSamples, double sampleRate, const FrameGrid& grid, int key,
-                                     size_t fromFrame, size_t toFrame, size_t peakFrom, size_t peakTo);
+/** Where to look for one key's tones: frames [fromFrame, toFrame], the peak
+    level taken as the highest in frames [peakFrom, peakTo], where the key was heard. */
+struct SpanSearch
+{
+    int key = -1;
+    size_t fromFrame = 0, toFrame = 0;
+    size_t peakFrom = 0, peakTo = 0;
+};
+
+/** The spans each search finds, in the searches' order. */
+std::vector<std::vector<ToneSpan>> findToneSpans (const float* samples, size_t numSamples, double sampleRate, const FrameGrid& grid,
+                                                  const std::vector<SpanSearch>& searches);
 } // namespace velatone::render::receiver

@@ -28,21 +28,47 @@ namespace
     // afresh this often, which keeps it far closer than a float's precision.
     constexpr size_t kFreshCosineEvery = 64;
 
-    std::vector<float> hannWindow (size_t length)
+    Window makeHannWindow (size_t length)
     {
-        std::vector<float> w (length);
+        Window window { std::vector<float> (length), 0.0 };
+        auto& w = window.weights;
         const auto step = 2.0 * std::numbers::pi / (double) length;
         const std::complex<double> turn = std::polar (1.0, step);
-        std::complex<double> phase;
-        for (size_t i = 0; i < length; ++i)
-        {
-            // Written out: std::complex's product checks every result for infinities.
-            phase = i % kFreshCosineEvery == 0 ? std::polar (1.0, step * ((double) i + 0.5))
-                                               : std::complex<double> (phase.real() * turn.real() - phase.imag() * turn.imag(),
-                                                                       phase.real() * turn.imag() + phase.imag() * turn.real());
-            w[i] = (float) (0.5 - 0.5 * phase.real());
-        }
-        return w;
+        // Each stretch from a fresh cosine to the next is turned on alone, so
+        // all of them are turned at once: each turn waits on the one before
+        // in its own stretch only.
+        std::vector<std::complex<double>> phase ((length + kFreshCosineEvery - 1) / kFreshCosineEvery);
+        for (size_t j = 0; j < kFreshCosineEvery; ++j)
+            for (size_t stretch = 0, i = j; i < length; ++stretch, i += kFreshCosineEvery)
+            {
+                auto& p = phase[stretch];
+                // Written out: std::complex's product checks every result for infinities.
+                p = j == 0 ? std::polar (1.0, step * ((double) i + 0.5))
+                           : std::complex<double> (p.real() * turn.real() - p.imag() * turn.imag(), p.real() * turn.imag() + p.imag() * turn.real());
+                w[i] = (float) (0.5 - 0.5 * p.real());
+            }
+        for (const auto weight : w)
+            window.sum += weight;
+        return window;
+    }
+
+    // The tones of a recording are often of a few lengths, a sample or two apart.
+    constexpr size_t kWindowsKept = 8;
+
+    /** The Hann window of `length` samples: one of the last few that this
+        thread worked out, or a new one in place of the oldest. It stays as it
+        is until the thread's next call. */
+    const Window& hannWindow (size_t length)
+    {
+        thread_local std::array<Window, kWindowsKept> kept;
+        thread_local size_t oldest = 0;
+        for (const auto& window : kept)
+            if (window.weights.size() == length)
+                return window;
+        auto& window = kept[oldest];
+        oldest = (oldest + 1) % kWindowsKept;
+        window = makeHannWindow (length);
+        return window;
     }
 
     /** Frequencies a quarter bin apart over ±5 % of a nominal one, and the levels read at them so far. */
@@ -68,21 +94,39 @@ namespace
             return at;
         }
 
-        /** The unread points between the bins that came within kNearPeak of the best bin. */
+        /** The points between the bins that came within kNearPeak of the best bin. */
         std::vector<size_t> besideBestBins() const
         {
-            const auto best = *std::max_element (levels.begin(), levels.end());
+            const auto at = bins();
+            auto best = 0.0;
+            for (const auto b : at)
+                best = std::max (best, levels[b]);
             std::vector<bool> wanted (levels.size(), false);
-            for (const auto b : bins())
+            for (const auto b : at)
                 if (levels[b] >= best * kNearPeak)
                     for (auto i = b >= kStride ? b - kStride + 1 : 0; i < std::min (levels.size(), b + kStride); ++i)
-                        wanted[i] = levels[i] < 0.0;
-            std::vector<size_t> at;
+                        wanted[i] = i % kStride != (size_t) steps % kStride;
+            std::vector<size_t> points;
             for (size_t i = 0; i < levels.size(); ++i)
                 if (wanted[i])
-                    at.push_back (i);
-            return at;
+                    points.push_back (i);
+            return points;
         }
+
+        /** The points between the nominal frequency's bin and its neighbours,
+            where a key's tone is found far more often than anywhere else. */
+        std::vector<size_t> besideNominal() const
+        {
+            std::vector<size_t> points;
+            const auto nominalAt = (size_t) steps;
+            for (auto i = nominalAt >= kStride ? nominalAt - kStride + 1 : 0; i < std::min (levels.size(), nominalAt + kStride); ++i)
+                if (i != nominalAt)
+                    points.push_back (i);
+            return points;
+        }
+
+        bool isRead (size_t i) const { return levels[i] >= 0.0; }
+        void forget (size_t i) { levels[i] = kUnread; }
 
         void set (size_t i, double level) { levels[i] = level; }
 
@@ -120,15 +164,15 @@ namespace
         each bin that came close to the best: a tone half a bin off reads only
         1.4 dB low through a Hann window, so the grid's peak lies beside one of
         those. Both tones' points are read in one pass of the filters. */
-    std::array<std::pair<double, double>, 2> scanPeaks (const float* x, const std::vector<float>& window, const std::array<double, 2>& nominal,
-                                                        double sampleRate)
+    std::array<std::pair<double, double>, 2> scanPeaks (const float* x, const Window& window, const std::array<double, 2>& nominal, double sampleRate)
     {
         const WindowedSamples windowed (x, window, sampleRate);
-        const auto bin = sampleRate / (double) window.size();
+        const auto bin = sampleRate / (double) window.weights.size();
         std::array<Grid, 2> grids { Grid (nominal[0], bin), Grid (nominal[1], bin) };
         const auto read = [&] (const std::array<std::vector<size_t>, 2>& which)
         {
             std::vector<double> hz;
+            hz.reserve (which[0].size() + which[1].size());
             for (size_t g = 0; g < 2; ++g)
                 for (const auto i : which[g])
                     hz.push_back (grids[g].hz (i));
@@ -138,8 +182,31 @@ namespace
                 for (const auto i : which[g])
                     grids[g].set (i, levels[k++]);
         };
-        read ({ grids[0].bins(), grids[1].bins() });
-        read ({ grids[0].besideBestBins(), grids[1].besideBestBins() });
+        // Where one pass of the filters has room for them, the points beside
+        // the nominal bins are read with the bins, ahead of knowing whether
+        // they are wanted: the grid then forgets those that are not, and reads
+        // only the wanted ones it lacks, so it ends up as if read in turn.
+        std::array<std::vector<size_t>, 2> first { grids[0].bins(), grids[1].bins() };
+        std::array<std::vector<size_t>, 2> ahead { grids[0].besideNominal(), grids[1].besideNominal() };
+        if (first[0].size() + first[1].size() + ahead[0].size() + ahead[1].size() <= WindowedSamples::frequenciesAtOnce())
+            for (size_t g = 0; g < 2; ++g)
+                first[g].insert (first[g].end(), ahead[g].begin(), ahead[g].end());
+        else
+            ahead = {};
+        read (first);
+
+        std::array<std::vector<size_t>, 2> rest;
+        for (size_t g = 0; g < 2; ++g)
+        {
+            const auto wanted = grids[g].besideBestBins();
+            for (const auto i : ahead[g])
+                if (std::find (wanted.begin(), wanted.end(), i) == wanted.end())
+                    grids[g].forget (i);
+            for (const auto i : wanted)
+                if (! grids[g].isRead (i))
+                    rest[g].push_back (i);
+        }
+        read (rest);
         return { grids[0].peak(), grids[1].peak() };
     }
 } // namespace
@@ -167,7 +234,7 @@ DetectedTone measureTone (const float* samples, size_t numSamples, double sample
     const auto begin = (size_t) std::clamp (std::ceil (first), 0.0, (double) numSamples);
     const auto stop = std::max (begin, (size_t) std::clamp (std::floor (last), 0.0, (double) numSamples));
     const auto length = std::max (stop - begin, std::min (kMinMeasureSamples, numSamples - begin));
-    const auto window = hannWindow (length);
+    const auto& window = hannWindow (length);
 
     const auto lowNominal = kLowHz[(size_t) (key / 4)];
     const auto highNominal = kHighHz[(size_t) (key % 4)];
