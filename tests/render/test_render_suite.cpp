@@ -188,17 +188,9 @@ namespace
     TEST_F (SuiteTest, AnEvaluationNamesTheKeyAndTheFileAFaultyReceiverLost)
     {
         // A suite of the four references alone, which any working receiver hears whole.
-        const auto small = folder->getSiblingFile (folder->getFileName() + "-references");
-        small.deleteRecursively();
-        auto m = manifest();
-        std::erase_if (m.files, [] (const auto& f)
-                       { return f.property != "reference"; });
-        for (const auto& f : m.files)
-        {
-            ASSERT_TRUE (small.getChildFile (f.file).getParentDirectory().createDirectory());
-            ASSERT_TRUE (folder->getChildFile (f.file).copyFileTo (small.getChildFile (f.file)));
-        }
-        ASSERT_TRUE (small.getChildFile (render::suite::kManifestJson).replaceWithText (render::suite::toJson (m)));
+        const auto small = referencesOnly();
+        const auto m = render::suite::readManifest (small);
+        ASSERT_EQ (m.files.size(), 4u);
 
         const auto receivers = juce::File (VELATONE_RENDER_TEST_RECEIVERS);
         const auto honest = evaluate (small, "cmd:'" + receivers.getChildFile ("../../../scripts/receivers/multimon-ng.sh").getFullPathName() + "'");

@@ -70,6 +70,23 @@ protected:
         throw std::runtime_error ("no row for " + file.toStdString());
     }
 
+    /** A copy of the suite with its references alone, which any working receiver hears whole. */
+    static juce::File referencesOnly()
+    {
+        const auto small = folder->getSiblingFile (folder->getFileName() + "-references");
+        small.deleteRecursively();
+        auto m = manifest();
+        std::erase_if (m.files, [] (const auto& f)
+                       { return f.property != "reference"; });
+        for (const auto& f : m.files)
+        {
+            EXPECT_TRUE (small.getChildFile (f.file).getParentDirectory().createDirectory());
+            EXPECT_TRUE (folder->getChildFile (f.file).copyFileTo (small.getChildFile (f.file)));
+        }
+        EXPECT_TRUE (small.getChildFile (render::suite::kManifestJson).replaceWithText (render::suite::toJson (m)));
+        return small;
+    }
+
     static RenderRun evaluate (const juce::File& suite, const juce::String& receiver)
     {
         return runRender ({ "--evaluate", suite.getFullPathName(), "--receiver", receiver });

@@ -346,7 +346,7 @@ void Renderer::planExactTiming (const RenderOptions& options, juce::int64 start)
 
     // Each step's place: a tone and a gap each. A dialled digit lasts as long
     // as its train of pulses, and the gap after it is the inter-digit pause
-    // unless --gap-ms sets one; in the spec mode the other systems' signals
+    // unless --gap-ms sets one; in the Spec tone mode the other systems' signals
     // last as their standard times them, at least the standard's gap apart.
     const auto pulses = system == signalling::System::pulse;
     const auto timing = signalling::pulseTimingFor (valueOf<dsp::Region, params::toneRegion>(), valueOf<int, params::pulseRate>());

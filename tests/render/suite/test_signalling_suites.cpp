@@ -179,23 +179,6 @@ namespace
     class SignallingSuiteTest : public WrittenSuiteTest
     {
     protected:
-        /** A copy of the suite with its references alone, which any working receiver hears whole. */
-        static juce::File referencesOnly()
-        {
-            const auto small = folder->getSiblingFile (folder->getFileName() + "-references");
-            small.deleteRecursively();
-            auto m = manifest();
-            std::erase_if (m.files, [] (const auto& f)
-                           { return f.property != "reference"; });
-            for (const auto& f : m.files)
-            {
-                EXPECT_TRUE (small.getChildFile (f.file).getParentDirectory().createDirectory());
-                EXPECT_TRUE (folder->getChildFile (f.file).copyFileTo (small.getChildFile (f.file)));
-            }
-            EXPECT_TRUE (small.getChildFile (kManifestJson).replaceWithText (toJson (m)));
-            return small;
-        }
-
         /** Evaluates the references with the receiver that hears nothing but
             prints each system's reference, less `dropped`: every file then
             misses that key alone, which only the system's name can tell it. */
